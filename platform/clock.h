@@ -1,0 +1,27 @@
+// Time for the engine: a monotonic high-resolution counter, a wrapping millisecond tick count,
+// sleeping, and calendar time. Stands in for the performance counter, GetTickCount, Sleep and the
+// system time.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+// Monotonic counter and its frequency in counts per second.
+int64_t CounterNow();
+int64_t CounterFrequency();
+
+// Milliseconds since an arbitrary start, wrapping at 2^32 as the Windows tick count does.
+uint32_t TickCount();
+
+void SleepMs(uint32_t ms);
+
+struct CalendarTime {
+  int year, month, day;        // month 1..12, day 1..31
+  int hour, minute, second;
+  int millisecond;
+  int weekday;                 // 0 = Sunday
+};
+CalendarTime LocalTime();
+CalendarTime UtcTime();
+
+}  // namespace platform
