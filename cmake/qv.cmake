@@ -3,6 +3,9 @@
 function(qv_library target folder)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/entry\\.cpp$")
+  if(QV_LIBRARY_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${QV_LIBRARY_EXCLUDE}")
+  endif()
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -14,9 +17,9 @@ function(qv_library target folder)
   endif()
 endfunction()
 
-# qv_test(name lib...): one GoogleTest executable of every .cpp in tests/<name>.
-function(qv_test name)
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+# qv_test(name folder lib...): one GoogleTest executable test_<name> of every .cpp in tests/<folder>.
+function(qv_test name folder)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT srcs)
     return()
   endif()
