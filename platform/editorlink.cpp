@@ -1,0 +1,345 @@
+#include "platform/editorlink.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t kLookIntervalMs = 500;
+// A tool that takes no frame for this long is considered hung and is dropped, so that a log line
+// can never stall the game for good.
+constexpr int kSendTimeoutSeconds = 5;
+
+bool FillAddress(const std::string& path, sockaddr_un& addr) {
+  std::memset(&addr, 0, sizeof addr);
+  addr.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  return true;
+}
+
+bool IsSocket(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool PeerIsSameUser(int fd) {
+  ucred cred;
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
+  return cred.uid == geteuid();
+}
+
+// Connects to a listening socket; -1 when nobody listens there.
+int ConnectTo(const std::string& path) {
+  sockaddr_un addr;
+  if (!FillAddress(path, addr) || !IsSocket(path)) return -1;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void PutLength(unsigned char* out, uint32_t n) {
+  out[0] = uint8_t(n);
+  out[1] = uint8_t(n >> 8);
+  out[2] = uint8_t(n >> 16);
+  out[3] = uint8_t(n >> 24);
+}
+
+uint32_t GetLength(const char* in) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(in);
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Writes every byte of the pieces; false on error or timeout.
+bool SendAll(int fd, iovec* pieces, int count) {
+  while (count > 0) {
+    msghdr msg{};
+    msg.msg_iov = pieces;
+    msg.msg_iovlen = size_t(count);
+    ssize_t n = sendmsg(fd, &msg, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    size_t left = size_t(n);
+    while (count > 0 && left >= pieces->iov_len) {
+      left -= pieces->iov_len;
+      ++pieces;
+      --count;
+    }
+    if (count > 0) {
+      pieces->iov_base = static_cast<char*>(pieces->iov_base) + left;
+      pieces->iov_len -= left;
+    }
+  }
+  return true;
+}
+
+// Reads what is waiting without blocking; false when the peer has gone or the read failed.
+bool ReadAvailable(int fd, std::string& inbox) {
+  char chunk[16384];
+  for (;;) {
+    ssize_t n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n > 0) {
+      inbox.append(chunk, size_t(n));
+      continue;
+    }
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+  }
+}
+
+}  // namespace
+
+std::string EditorSocketPath() {
+  const char* env = std::getenv("QUILLAVEN_EDITOR_SOCKET");
+  if (env && *env) return env;
+  return UserRuntimeFolder() + "/quillaven-editor.sock";
+}
+
+// ---- the game's side
+
+EditorLink::EditorLink(std::string socketPath) : path_(std::move(socketPath)) {}
+
+EditorLink::~EditorLink() { Disconnect(); }
+
+void EditorLink::Disconnect() {
+  ScopedLock hold(lock_);
+  DropLocked();
+}
+
+// Keeps the whole lines that already arrived: a tool that sends a line and quits at once still
+// has it executed.
+void EditorLink::DropLocked() {
+  if (fd_ >= 0) {
+    ReadAvailable(fd_, inbox_);
+    ParseLocked();
+    close(fd_);
+  }
+  fd_ = -1;
+  inbox_.clear();
+}
+
+// Moves whole frames from the inbox to the ready lines; false when the stream holds something
+// that is not a frame of ours (it can no longer be trusted).
+bool EditorLink::ParseLocked() {
+  size_t pos = 0;
+  bool sound = true;
+  while (inbox_.size() - pos >= 4) {
+    uint32_t n = GetLength(inbox_.data() + pos);
+    if (n > kEditorBufferSize) {
+      sound = false;
+      break;
+    }
+    if (inbox_.size() - pos - 4 < n) break;
+    ready_.emplace_back(inbox_, pos + 4, n);
+    pos += 4 + n;
+  }
+  if (sound) inbox_.erase(0, pos); else inbox_.clear();
+  return sound;
+}
+
+bool EditorLink::ConnectLocked() {
+  if (fd_ >= 0) return true;
+  int fd = ConnectTo(path_);
+  if (fd < 0) return false;
+  // The socket is private to its user, but the folder it lies in may not be: check who answers.
+  if (!PeerIsSameUser(fd)) {
+    close(fd);
+    return false;
+  }
+  timeval timeout{kSendTimeoutSeconds, 0};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  fd_ = fd;
+  inbox_.clear();
+  return true;
+}
+
+// A connection whose tool has gone answers hang-up at once; a live one answers nothing or data.
+bool EditorLink::DeadLocked() {
+  pollfd p{fd_, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR));
+}
+
+bool EditorLink::IsRunning() {
+  ScopedLock hold(lock_);
+  if (fd_ >= 0 && DeadLocked()) DropLocked();
+  return ConnectLocked();
+}
+
+EditorSendResult EditorLink::Send(const char* name, const void* payload, size_t length) {
+  size_t nameLength = name ? std::strlen(name) : 0;
+  if (nameLength > kEditorMaxName) return EditorSendResult::NameTooLong;
+  if (length > kEditorMaxPayload) return EditorSendResult::TooLarge;
+
+  unsigned char head[4 + kEditorNameField] = {};
+  PutLength(head, uint32_t(kEditorNameField + length));
+  if (nameLength) std::memcpy(head + 4, name, nameLength);
+
+  ScopedLock hold(lock_);
+  // A tool that restarted leaves a dead connection behind: look again before the first byte.
+  if (fd_ >= 0 && DeadLocked()) DropLocked();
+  if (!ConnectLocked()) return EditorSendResult::NotRunning;
+  iovec pieces[2] = {{head, sizeof head}, {const_cast<void*>(payload), length}};
+  if (SendAll(fd_, pieces, length ? 2 : 1)) return EditorSendResult::Sent;
+  DropLocked();
+  return EditorSendResult::Failed;
+}
+
+void EditorLink::Receive(std::vector<std::string>& lines) {
+  ScopedLock hold(lock_);
+  if (fd_ < 0) {
+    uint32_t now = TickCount();
+    if (!looked_ || now - lastLook_ >= kLookIntervalMs) {
+      looked_ = true;
+      lastLook_ = now;
+      ConnectLocked();
+    }
+  }
+  if (fd_ >= 0) {
+    bool alive = ReadAvailable(fd_, inbox_);
+    if (!ParseLocked() || !alive) DropLocked();
+  }
+  for (std::string& line : ready_) lines.push_back(std::move(line));
+  ready_.clear();
+}
+
+void EditorLink::SetPath(const std::string& socketPath) {
+  ScopedLock hold(lock_);
+  if (socketPath == path_) return;
+  DropLocked();
+  path_ = socketPath;
+  looked_ = false;
+}
+
+EditorLink& TheEditorLink() {
+  static EditorLink link(EditorSocketPath());
+  // The setting is read at every use, as the tool is looked up at every use.
+  link.SetPath(EditorSocketPath());
+  return link;
+}
+
+// ---- the tool's side
+
+EditorListener::~EditorListener() { Close(); }
+
+void EditorListener::Close() {
+  if (client_ >= 0) close(client_);
+  client_ = -1;
+  if (listen_ >= 0) {
+    close(listen_);
+    unlink(path_.c_str());
+  }
+  listen_ = -1;
+  inbox_.clear();
+}
+
+bool EditorListener::Listen(const std::string& socketPath) {
+  Close();
+  sockaddr_un addr;
+  if (!FillAddress(socketPath, addr)) return false;
+  struct stat st;
+  if (lstat(socketPath.c_str(), &st) == 0) {
+    // Replace only a socket nobody answers on; never remove anything else found there.
+    if (!S_ISSOCK(st.st_mode)) return false;
+    int live = ConnectTo(socketPath);
+    if (live >= 0) {
+      close(live);
+      return false;
+    }
+    unlink(socketPath.c_str());
+  }
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  // Created private (0600) from the start: no moment in which another user could connect.
+  mode_t old = umask(0177);
+  int bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  umask(old);
+  if (bound != 0 || chmod(socketPath.c_str(), 0600) != 0 || listen(fd, 4) != 0) {
+    if (bound == 0) unlink(socketPath.c_str());
+    close(fd);
+    return false;
+  }
+  listen_ = fd;
+  path_ = socketPath;
+  return true;
+}
+
+bool EditorListener::Poll(int timeoutMs, std::vector<EditorFrame>& frames) {
+  if (listen_ < 0) return false;
+  pollfd p[2] = {{listen_, POLLIN, 0}, {client_, POLLIN, 0}};
+  int n = poll(p, client_ >= 0 ? 2 : 1, timeoutMs);
+  if (n < 0) return errno == EINTR;
+  if (p[0].revents & POLLIN) {
+    int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) {
+      if (!PeerIsSameUser(fd)) {
+        close(fd);
+        ++refused_;
+      } else {
+        // The newest game wins: an older connection is a game that went away or was replaced.
+        if (client_ >= 0) close(client_);
+        client_ = fd;
+        inbox_.clear();
+      }
+    }
+  }
+  if (client_ >= 0) {
+    bool alive = ReadAvailable(client_, inbox_);
+    size_t pos = 0;
+    while (inbox_.size() - pos >= 4) {
+      uint32_t len = GetLength(inbox_.data() + pos);
+      if (len < kEditorNameField || len > kEditorBufferSize) {
+        inbox_.clear();
+        pos = 0;
+        alive = false;
+        break;
+      }
+      if (inbox_.size() - pos - 4 < len) break;
+      const char* field = inbox_.data() + pos + 4;
+      EditorFrame frame;
+      frame.name.assign(field, strnlen(field, kEditorNameField));
+      frame.payload.assign(field + kEditorNameField, len - kEditorNameField);
+      frames.push_back(std::move(frame));
+      pos += 4 + len;
+    }
+    inbox_.erase(0, pos);
+    if (!alive) {
+      close(client_);
+      client_ = -1;
+      inbox_.clear();
+    }
+  }
+  return true;
+}
+
+bool EditorListener::SendLine(const std::string& line) {
+  if (client_ < 0 || line.size() > kEditorBufferSize) return false;
+  unsigned char head[4];
+  PutLength(head, uint32_t(line.size()));
+  iovec pieces[2] = {{head, sizeof head}, {const_cast<char*>(line.data()), line.size()}};
+  // The listener's own socket is non-blocking only for accepting; the client socket blocks.
+  return SendAll(client_, pieces, line.empty() ? 1 : 2);
+}
+
+}  // namespace platform

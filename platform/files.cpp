@@ -1,0 +1,523 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+thread_local std::string tLastError;
+
+void SetError(const char* what, const std::string& path, int err) {
+  tLastError = std::string(what) + " " + path + ": " + std::strerror(err);
+}
+
+void SetError(const char* what, const std::string& path, const char* reason) {
+  tLastError = std::string(what) + " " + path + ": " + reason;
+}
+
+bool SameIgnoringCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+      return false;
+  }
+  return *a == *b;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+bool PathPresent(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Appends one component to cur: the exact spelling when it exists, else the first (by byte order)
+// entry that matches it case-blind. When neither exists the component is kept as given and missing
+// is raised, so that later components are not looked up inside a folder that is not there.
+void Descend(std::string& cur, const std::string& comp, bool& missing) {
+  std::string exact = Join(cur, comp);
+  if (missing || PathPresent(exact)) {
+    cur = exact;
+    return;
+  }
+  std::string best;
+  if (DIR* dir = opendir(cur.empty() ? "." : cur.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      if (!SameIgnoringCase(e->d_name, comp.c_str())) continue;
+      if (best.empty() || std::strcmp(e->d_name, best.c_str()) < 0) best = e->d_name;
+    }
+    closedir(dir);
+  }
+  if (best.empty()) {
+    missing = true;
+    cur = exact;
+  } else {
+    cur = Join(cur, best);
+  }
+}
+
+std::vector<std::string> Split(const std::string& s) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t end = s.find('/', start);
+    if (end == std::string::npos) end = s.size();
+    if (end > start) parts.push_back(s.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+// The temporary file of a replace is "." + name + ".tmp" + writer's pid + "-" + counter. A writer
+// that died mid-write leaves one behind; the next replace of the same file sweeps it away.
+std::string TempPrefix(const std::string& base) { return "." + base + ".tmp"; }
+
+void SweepDeadTemporaries(const std::string& folder, const std::string& base) {
+  const std::string prefix = TempPrefix(base);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> dead;
+  while (dirent* e = readdir(dir)) {
+    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    char* end = nullptr;
+    long pid = std::strtol(e->d_name + prefix.size(), &end, 10);
+    if (pid <= 0 || !end || *end != '-' || pid == long(getpid())) continue;
+    if (kill(pid_t(pid), 0) != 0 && errno == ESRCH) dead.push_back(e->d_name);
+  }
+  closedir(dir);
+  for (const std::string& name : dead) ::unlink(Join(folder, name).c_str());
+}
+
+}  // namespace
+
+bool ResolvePath(const char* root, const char* name, std::string& out) {
+  out.clear();
+  std::string rootText = root ? root : "";
+  std::string nameText = name ? name : "";
+  std::replace(rootText.begin(), rootText.end(), '\\', '/');
+  std::replace(nameText.begin(), nameText.end(), '\\', '/');
+
+  if (!nameText.empty() && nameText[0] == '/') {
+    SetError("Refused", nameText, "absolute name");
+    return false;
+  }
+  if (nameText.size() >= 2 && std::isalpha(static_cast<unsigned char>(nameText[0])) && nameText[1] == ':') {
+    SetError("Refused", nameText, "drive name");
+    return false;
+  }
+
+  // ".." is taken apart as written, the way Windows does, before anything is looked up: a name
+  // must not reach above its root whatever the folders below it contain.
+  std::vector<std::string> parts;
+  for (std::string& comp : Split(nameText)) {
+    if (comp == ".") continue;
+    if (comp == "..") {
+      if (parts.empty()) {
+        SetError("Refused", nameText, "leaves its folder");
+        return false;
+      }
+      parts.pop_back();
+      continue;
+    }
+    parts.push_back(std::move(comp));
+  }
+
+  std::string cur;
+  bool missing = false;
+  if (!rootText.empty()) {
+    if (PathPresent(rootText)) {
+      cur = rootText;
+    } else {
+      if (rootText[0] == '/') cur = "/";
+      for (const std::string& comp : Split(rootText)) Descend(cur, comp, missing);
+    }
+    while (cur.size() > 1 && cur.back() == '/') cur.pop_back();
+  }
+  for (const std::string& comp : parts) Descend(cur, comp, missing);
+  if (cur.empty()) cur = ".";
+  out = cur;
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  out.clear();
+  RawFile f;
+  if (!f.OpenRead(path)) return false;
+  int64_t size = f.Size();
+  if (size < 0) return false;
+  out.resize(size_t(size));
+  int64_t got = f.Read(out.data(), out.size());
+  if (got < 0) {
+    out.clear();
+    return false;
+  }
+  out.resize(size_t(got));
+  // The file may have grown since it was measured; take the rest too.
+  char extra[4096];
+  for (;;) {
+    int64_t n = f.Read(extra, sizeof extra);
+    if (n < 0) {
+      out.clear();
+      return false;
+    }
+    if (n == 0) break;
+    out.append(extra, size_t(n));
+  }
+  return true;
+}
+
+bool ReplaceFile(const std::string& path, const void* data, size_t size) {
+  RawFile f;
+  if (!f.OpenReplace(path)) return false;
+  if (f.Write(data, size) < 0) return false;
+  return f.Commit();
+}
+
+const char* LastFileError() { return tLastError.c_str(); }
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsReadOnly(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+}
+
+bool IsWritable(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    return S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
+  }
+  std::string parent = ParentOf(path);
+  return IsFolder(parent) && access(parent.c_str(), W_OK | X_OK) == 0;
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return int64_t(st.st_size);
+}
+
+bool RemoveFile(const std::string& path) {
+  if (IsFolder(path)) {
+    SetError("Cannot remove", path, "is a folder");
+    return false;
+  }
+  if (::unlink(path.c_str()) != 0) {
+    SetError("Cannot remove", path, errno);
+    return false;
+  }
+  return true;
+}
+
+bool MakeFolder(const std::string& path) {
+  if (path.empty()) return false;
+  std::string cur = path[0] == '/' ? "/" : "";
+  for (const std::string& comp : Split(path)) {
+    cur = Join(cur, comp);
+    if (IsFolder(cur)) continue;
+    if (::mkdir(cur.c_str(), 0777) != 0 && !(errno == EEXIST && IsFolder(cur))) {
+      SetError("Cannot create folder", cur, errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool MatchPattern(const char* pattern, const char* name) {
+  if (std::strcmp(pattern, "*.*") == 0) return true;  // Windows reads it as "everything"
+  // Greedy match with one backtrack point: the last '*' seen.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name) {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern == '?' ||
+               (*pattern && std::tolower(static_cast<unsigned char>(*pattern)) ==
+                                std::tolower(static_cast<unsigned char>(*name)))) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == 0;
+}
+
+bool ListFolder(const std::string& folder, const char* pattern, std::vector<FolderEntry>& out) {
+  out.clear();
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) {
+    SetError("Cannot list", folder, errno);
+    return false;
+  }
+  while (dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (!MatchPattern(pattern ? pattern : "*", e->d_name)) continue;
+    FolderEntry entry;
+    entry.name = e->d_name;
+    struct stat st;
+    if (stat(Join(folder, entry.name).c_str(), &st) == 0) {
+      entry.folder = S_ISDIR(st.st_mode);
+      entry.size = entry.folder ? 0 : int64_t(st.st_size);
+    }
+    out.push_back(std::move(entry));
+  }
+  closedir(dir);
+  std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+std::string UserDataFolder() {
+  std::string folder;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') {
+    folder = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    std::string homeText = home && *home ? home : "";
+    if (homeText.empty()) {
+      if (passwd* pw = getpwuid(getuid())) homeText = pw->pw_dir ? pw->pw_dir : "";
+    }
+    if (homeText.empty()) homeText = "/tmp";
+    folder = Join(homeText, ".local/share");
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::string UserRuntimeFolder() {
+  const char* run = std::getenv("XDG_RUNTIME_DIR");
+  if (run && run[0] == '/') {
+    std::string folder = run;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+  }
+  return UserDataFolder();
+}
+
+// ---- RawFile
+
+RawFile::~RawFile() { Close(); }
+
+RawFile::RawFile(RawFile&& other) noexcept { *this = std::move(other); }
+
+RawFile& RawFile::operator=(RawFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    writer_ = other.writer_;
+    failed_ = other.failed_;
+    target_ = std::move(other.target_);
+    temp_ = std::move(other.temp_);
+    other.fd_ = -1;
+    other.writer_ = false;
+    other.failed_ = false;
+  }
+  return *this;
+}
+
+bool RawFile::OpenRead(const std::string& path) {
+  Close();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError("Cannot open", path, errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    SetError("Cannot open", path, "not a file");
+    return false;
+  }
+  fd_ = fd;
+  writer_ = false;
+  failed_ = false;
+  target_ = path;
+  return true;
+}
+
+bool RawFile::OpenReplace(const std::string& path) {
+  Close();
+  struct stat st;
+  bool present = stat(path.c_str(), &st) == 0;
+  if (present && !S_ISREG(st.st_mode)) {
+    SetError("Cannot write", path, "not a file");
+    return false;
+  }
+  if (present && (st.st_mode & 0222) == 0) {
+    SetError("Cannot write", path, "read-only");
+    return false;
+  }
+  std::string folder = ParentOf(path);
+  std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+  SweepDeadTemporaries(folder, base);
+  static std::atomic<unsigned> counter{0};
+  int fd = -1;
+  std::string temp;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    // Dot-prefixed so that folder listings with the file's own pattern never see it.
+    temp = Join(folder, TempPrefix(base) + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+    // 0666 so that the process's umask decides, as for a file created directly.
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    SetError("Cannot write", path, errno);
+    return false;
+  }
+  if (present) fchmod(fd, st.st_mode & 07777);
+  fd_ = fd;
+  writer_ = true;
+  failed_ = false;
+  target_ = path;
+  temp_ = temp;
+  return true;
+}
+
+int64_t RawFile::Read(void* buffer, size_t n) {
+  if (fd_ < 0 || writer_) return -1;
+  char* p = static_cast<char*>(buffer);
+  size_t total = 0;
+  while (total < n) {
+    ssize_t got = ::read(fd_, p + total, n - total);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      SetError("Cannot read", target_, errno);
+      return -1;
+    }
+    if (got == 0) break;
+    total += size_t(got);
+  }
+  return int64_t(total);
+}
+
+int64_t RawFile::Write(const void* buffer, size_t n) {
+  if (fd_ < 0 || !writer_ || failed_) return -1;
+  if (!WriteAll(fd_, buffer, n)) {
+    SetError("Cannot write", target_, errno);
+    failed_ = true;
+    return -1;
+  }
+  return int64_t(n);
+}
+
+int64_t RawFile::Size() const {
+  if (fd_ < 0) return -1;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return -1;
+  return int64_t(st.st_size);
+}
+
+bool RawFile::Commit() {
+  if (fd_ < 0 || !writer_) return false;
+  if (failed_) {
+    Close();
+    return false;
+  }
+  if (fsync(fd_) != 0) {
+    SetError("Cannot write", target_, errno);
+    Close();
+    return false;
+  }
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    SetError("Cannot write", target_, errno);
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    SetError("Cannot write", target_, errno);
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  temp_.clear();
+  writer_ = false;
+  // The rename is only durable once the folder itself reaches the disk. Some file systems refuse
+  // to flush a folder (EINVAL); only a real I/O error counts as a failed write.
+  bool ok = true;
+  int dfd = ::open(ParentOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    if (fsync(dfd) != 0 && errno == EIO) {
+      SetError("Cannot write", target_, errno);
+      ok = false;
+    }
+    ::close(dfd);
+  }
+  return ok;
+}
+
+void RawFile::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (writer_ && !temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  writer_ = false;
+  failed_ = false;
+}
+
+}  // namespace platform

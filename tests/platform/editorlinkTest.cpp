@@ -1,0 +1,259 @@
+#include "platform/editorlink.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "tests/platform/platformTestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+// Polls until at least count frames arrived; gives up after about ten seconds of silence.
+std::vector<EditorFrame> WaitFrames(EditorListener& tool, size_t count) {
+  std::vector<EditorFrame> frames;
+  for (int idle = 0; frames.size() < count && idle < 100; ++idle) {
+    size_t before = frames.size();
+    EXPECT_TRUE(tool.Poll(100, frames));
+    if (frames.size() != before) idle = 0;
+  }
+  return frames;
+}
+
+std::vector<std::string> WaitLines(EditorLink& link, size_t count) {
+  std::vector<std::string> lines;
+  for (int i = 0; lines.size() < count && i < 1000; ++i) {
+    link.Receive(lines);
+    if (lines.size() < count) SleepMs(10);
+  }
+  return lines;
+}
+
+class EditorLinkTest : public ::testing::Test {
+ protected:
+  TempFolder temp_;
+  std::string path_ = temp_ / "editor.sock";
+};
+
+}  // namespace
+
+TEST_F(EditorLinkTest, FramesReachTheToolAndCommandLinesComeBack) {
+  EditorListener tool;
+  ASSERT_TRUE(tool.Listen(path_));
+  struct stat st;
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  EditorLink link(path_);
+  ASSERT_TRUE(link.IsRunning());
+  EXPECT_EQ(link.Send("start", nullptr, 0), EditorSendResult::Sent);
+  const std::string line = "System: Activate...";
+  EXPECT_EQ(link.Send("consoleoutput", line.data(), line.size()), EditorSendResult::Sent);
+  const std::string binary("\0\1\2", 3);
+  EXPECT_EQ(link.Send("image 2 2", binary.data(), binary.size()), EditorSendResult::Sent);
+
+  std::vector<EditorFrame> frames = WaitFrames(tool, 3);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0].name, "start");
+  EXPECT_EQ(frames[0].payload, "");
+  EXPECT_EQ(frames[1].name, "consoleoutput");
+  EXPECT_EQ(frames[1].payload, line);
+  EXPECT_EQ(frames[2].name, "image 2 2");
+  EXPECT_EQ(frames[2].payload, binary);
+
+  // Lines arrive whole and unsplit, CR LF and all, in the order sent.
+  ASSERT_TRUE(tool.SendLine("echo hello"));
+  ASSERT_TRUE(tool.SendLine("sp Speed 2\r\nsp Size 3"));
+  ASSERT_TRUE(tool.SendLine(""));
+  EXPECT_EQ(WaitLines(link, 3), (std::vector<std::string>{"echo hello", "sp Speed 2\r\nsp Size 3", ""}));
+}
+
+TEST_F(EditorLinkTest, NamesAndPayloadsBeyondTheBufferAreRefused) {
+  EditorListener tool;
+  ASSERT_TRUE(tool.Listen(path_));
+  EditorLink link(path_);
+  const std::string longest(kEditorMaxName, 'n');
+  const std::string largest(kEditorMaxPayload, 'p');
+
+  EXPECT_EQ(link.Send((longest + "x").c_str(), "a", 1), EditorSendResult::NameTooLong);
+  EXPECT_EQ(link.Send("treedata", largest.data(), largest.size() + 1), EditorSendResult::TooLarge);
+
+  // The limits themselves go through whole. The tool reads while the big frame is being sent.
+  EditorSendResult result = EditorSendResult::Failed;
+  std::thread sender([&] {
+    result = link.Send(longest.c_str(), largest.data(), largest.size());
+    link.Send("after", nullptr, 0);
+  });
+  std::vector<EditorFrame> frames = WaitFrames(tool, 2);
+  sender.join();
+  EXPECT_EQ(result, EditorSendResult::Sent);
+  ASSERT_EQ(frames.size(), 2u) << "a refused message must send nothing at all";
+  EXPECT_EQ(frames[0].name, longest);
+  EXPECT_EQ(frames[0].payload, largest);
+  EXPECT_EQ(frames[1].name, "after");
+}
+
+TEST_F(EditorLinkTest, SendsFromTwoThreadsNeverInterleave) {
+  EditorListener tool;
+  ASSERT_TRUE(tool.Listen(path_));
+  EditorLink link(path_);
+  constexpr int kEach = 300;
+  auto send = [&](const char* name) {
+    for (int i = 0; i < kEach; ++i) {
+      // Sizes vary so that frames straddle the socket's buffer in every way.
+      std::string payload = std::to_string(i) + ":" + std::string(size_t(i * 97 % 9000), name[0]);
+      ASSERT_EQ(link.Send(name, payload.data(), payload.size()), EditorSendResult::Sent);
+    }
+  };
+  std::thread main(send, "main");
+  std::thread job(send, "job");
+  std::vector<EditorFrame> frames = WaitFrames(tool, 2 * kEach);
+  main.join();
+  job.join();
+  ASSERT_EQ(frames.size(), size_t(2 * kEach));
+  int next[2] = {0, 0};
+  for (const EditorFrame& f : frames) {
+    ASSERT_TRUE(f.name == "main" || f.name == "job") << f.name;
+    int& expected = next[f.name == "job"];
+    std::string want = std::to_string(expected) + ":" + std::string(size_t(expected * 97 % 9000), f.name[0]);
+    ASSERT_EQ(f.payload, want) << f.name << " frame " << expected;
+    ++expected;
+  }
+}
+
+TEST_F(EditorLinkTest, NoToolMeansNothingIsSentAndStaleSocketsAreReplaced) {
+  EditorLink link(path_);
+  EXPECT_FALSE(link.IsRunning());
+  EXPECT_EQ(link.Send("start", nullptr, 0), EditorSendResult::NotRunning);
+
+  {
+    // A tool that died leaves its socket file behind: nobody answers on it.
+    EditorListener dead;
+    ASSERT_TRUE(dead.Listen(path_));
+  }
+  int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path_.c_str());
+  ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  close(stale);
+  EXPECT_FALSE(link.IsRunning());
+  EXPECT_EQ(link.Send("start", nullptr, 0), EditorSendResult::NotRunning);
+
+  EditorListener tool;
+  ASSERT_TRUE(tool.Listen(path_));
+  EditorListener second;
+  EXPECT_FALSE(second.Listen(path_)) << "a live tool's socket is not taken over";
+  temp_.Put("plain", "keep me");
+  EXPECT_FALSE(second.Listen(temp_ / "plain"));
+  std::string kept;
+  EXPECT_TRUE(ReadWholeFile(temp_ / "plain", kept));
+  EXPECT_EQ(kept, "keep me");
+
+  EXPECT_TRUE(link.IsRunning());
+  EXPECT_EQ(link.Send("start", nullptr, 0), EditorSendResult::Sent);
+  ASSERT_EQ(WaitFrames(tool, 1).size(), 1u);
+
+  // The tool goes away and comes back: the next message finds the new one.
+  tool.Close();
+  EXPECT_FALSE(link.IsRunning());
+  ASSERT_TRUE(tool.Listen(path_));
+  EXPECT_EQ(link.Send("start", nullptr, 0), EditorSendResult::Sent);
+  EXPECT_EQ(WaitFrames(tool, 1).size(), 1u);
+}
+
+TEST_F(EditorLinkTest, PeersOfAnotherUserAreRefusedBothWays) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+  constexpr uid_t kNobody = 65534;
+  chmod(temp_.path().c_str(), 0777);
+
+  // A tool run by another user: the game does not talk to it.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    EditorListener other;
+    char ok = setuid(kNobody) == 0 && other.Listen(path_) ? 1 : 0;
+    (void)!write(ready[1], &ok, 1);
+    std::vector<EditorFrame> frames;
+    while (other.Poll(-1, frames)) {
+      if (!frames.empty()) _exit(3);  // something got through
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(ok, 1);
+  EditorLink link(path_);
+  EXPECT_FALSE(link.IsRunning());
+  EXPECT_EQ(link.Send("consoleoutput", "secret", 6), EditorSendResult::NotRunning);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the other user's tool received a frame";
+  unlink(path_.c_str());
+
+  // A game run by another user reaching a socket left open by mistake: the tool refuses it.
+  EditorListener tool;
+  ASSERT_TRUE(tool.Listen(path_));
+  chmod(path_.c_str(), 0666);
+  child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setuid(kNobody) != 0) _exit(2);
+    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, path_.c_str());
+    if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(2);
+    unsigned char frame[4 + kEditorNameField] = {64};
+    std::memcpy(frame + 4, "start", 5);
+    (void)!write(s, frame, sizeof frame);
+    _exit(0);
+  }
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::vector<EditorFrame> frames;
+  for (int i = 0; i < 100 && tool.RefusedPeers() == 0; ++i) tool.Poll(100, frames);
+  EXPECT_EQ(tool.RefusedPeers(), 1);
+  EXPECT_TRUE(frames.empty());
+  EXPECT_FALSE(tool.HasGame());
+}
+
+TEST_F(EditorLinkTest, ThePumpHandsOutLinesOnTheMainThread) {
+  ScopedEnv where("QUILLAVEN_EDITOR_SOCKET", path_.c_str());
+  ClearMessages();
+  EditorListener tool;
+  ASSERT_TRUE(tool.Listen(path_));
+  ASSERT_EQ(TheEditorLink().Send("start", nullptr, 0), EditorSendResult::Sent);
+  ASSERT_EQ(WaitFrames(tool, 1).size(), 1u);
+  ASSERT_TRUE(tool.SendLine("echo hello"));
+
+  std::vector<std::string> lines;
+  for (int i = 0; lines.empty() && i < 1000; ++i) {
+    PumpEvents();
+    Message m;
+    while (NextMessage(m)) {
+      if (m.type == MessageType::EditorLine) lines.push_back(m.text);
+    }
+    if (lines.empty()) SleepMs(10);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"echo hello"}));
+  TheEditorLink().Disconnect();
+}
