@@ -1,6 +1,9 @@
 #include "base/cSearchableArray.h"
 
 #include <cstring>
+#include <new>
+
+#include "base/MemoryManager.h"
 
 namespace {
 
@@ -171,8 +174,9 @@ void cHashTable::Add(cHashObject* object) {
   const auto index = static_cast<int32_t>(object->GetHash() % static_cast<uint32_t>(buckets.count));
   cSearchableArray*& bucket = buckets.items[index];
   if (!bucket) {
-    bucket = new cSearchableArray;
-    if (!bucket) return;
+    void* block = MemoryAlloc(sizeof(cSearchableArray), "cHashTable", 93);
+    if (!block) return;
+    bucket = new (block) cSearchableArray;
   }
   bucket->Add(object);
 }

@@ -197,7 +197,8 @@ cString cString::FromInt(int32_t value, int32_t width) {
 
 cString cString::FromFloat(float value, int32_t width, int32_t decimals) {
   char format[32];
-  if (width < 0) width = 0;
+  // A negative width left-justifies, as printf reads it; wider fields than the buffer are cut anyway.
+  if (width < -255) width = -255;
   if (width > 255) width = 255;
   if (decimals < 0) decimals = 0;
   if (decimals > 255) decimals = 255;

@@ -194,15 +194,20 @@ TEST(MemoryManagerFreshProcess, OneTenByteAllocationReservesFiftyTwoBytes) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        const int32_t before = MemoryBytesReserved();
+        // Static objects of this program may hold blocks of other classes; class 0 is untouched.
+        const bool fresh = MemoryGetClassInfo(0).blockCount == 0;
+        const int32_t reserved = MemoryBytesReserved();
+        const int32_t total = MemoryBlocksTotal();
+        const int32_t used = MemoryBytesUsed();
+        const int32_t blocks = MemoryBlocksUsed();
         void* p = MemoryAlloc(10, "tests\\memory", 1);
-        const bool ok = before == 0 && MemoryBytesReserved() == 52 && MemoryBlocksTotal() == 1 &&
-                        MemoryBytesUsed() == 10 && MemoryBlocksUsed() == 1;
-        std::fprintf(stderr, "reserved %d then %d\n", before, MemoryBytesReserved());
+        const bool ok = fresh && MemoryBlocksTotal() - total == 1 && MemoryBytesUsed() - used == 10 &&
+                        MemoryBlocksUsed() - blocks == 1;
+        std::fprintf(stderr, "reserved %d more\n", MemoryBytesReserved() - reserved);
         MemoryFree(p);
         std::exit(ok ? 0 : 1);
       },
-      testing::ExitedWithCode(0), "reserved 0 then 52");
+      testing::ExitedWithCode(0), "reserved 52 more");
 }
 
 TEST(MemoryManagerFreshProcess, SourceNamesBeyondTheTableAreTaggedTwoHundredFiftySix) {
@@ -226,6 +231,24 @@ TEST(MemoryManagerFreshProcess, SourceNamesBeyondTheTableAreTaggedTwoHundredFift
           MemoryFree(b);
         }
         ok = ok && MemorySourceNameCount() == 256;
+        std::exit(ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST(MemoryManagerFreshProcess, CallsAfterShutdownNeitherCrashNorTouchFreedPools) {
+  SKIP_WITHOUT_POOLS();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // As when a static object is destroyed after the pools were torn down at exit.
+        char* early = static_cast<char*>(MemoryAlloc(20, "tests\\memory", 1));
+        MemoryShutdown();
+        MemoryFree(early);
+        char* late = static_cast<char*>(MemoryAlloc(20, "tests\\memory", 2));
+        const bool ok = late != nullptr && MemoryBlocksTotal() == 0;
+        if (late) std::memcpy(late, "late", 5);
+        MemoryFree(late);
         std::exit(ok ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");

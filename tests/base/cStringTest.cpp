@@ -129,6 +129,7 @@ TEST(cString, FormatsNumbersWithTheFieldWidthRules) {
   EXPECT_STREQ(cString::FromFloat(1.5f, 0, 2).CStr(), "1.50");
   EXPECT_STREQ(cString::FromFloat(0.25f, 0, 10).CStr(), "0.2500000000");
   EXPECT_STREQ(cString::FromFloat(-2.0f, 6, 1).CStr(), "  -2.0");
+  EXPECT_STREQ(cString::FromFloat(2.0f, -5, 1).CStr(), "2.0  ");
 
   char buffer[kFormatBufferSize];
   EXPECT_STREQ(FormatText(buffer, "%s-%03d", "x", 4), "x-004");
