@@ -146,6 +146,7 @@ cString cInterpreter::GetCurrentModuleType() {
 int32_t cInterpreter::GetDepth() { return State().depth; }
 
 void cInterpreter::ForgetModule(cModule* module) {
+  platform::ScopedLock lock(TableLock());
   if (gRoot == module) gRoot = nullptr;
   for (ThreadState* state : {&mainState_, &workerState_}) {
     if (state->current == module) state->current = nullptr;
@@ -157,12 +158,14 @@ void cInterpreter::ForgetModule(cModule* module) {
 
 void cInterpreter::PushCurrent(ThreadState& state, cModule* context) {
   // Without a current module the root is current, also after a line with a context.
+  platform::ScopedLock lock(TableLock());
   if (!state.current) state.current = GetRoot();
   state.remembered.Add(state.current);
   state.current = context;
 }
 
 void cInterpreter::PopCurrent(ThreadState& state) {
+  platform::ScopedLock lock(TableLock());
   if (state.remembered.count == 0) return;
   state.current = state.remembered.items[--state.remembered.count];
 }

@@ -227,7 +227,9 @@ void cModule::AttachToParent(cModule* parent) {
 void cModule::RemoveChild(cModule* child) {
   if (!child) return;
   platform::ScopedLock lock(cInterpreter::TableLock());
-  children_.Remove(child);
+  // A module outside the tree has no parent; a parent pointer kept here would dangle once the
+  // former parent is deleted.
+  if (children_.Remove(child) && child->parent_ == this) child->parent_ = nullptr;
 }
 
 cModule* cModule::FindChild(const cString& childName) const {

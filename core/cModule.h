@@ -73,7 +73,8 @@ class cModule : public cSearchable {
   // held by two parents' tables, so a former parent lets go of it first.
   void AttachTo(cModule* parent, const cString& newName);
   void AttachToParent(cModule* parent);
-  // Takes the child out of this module's table; neither deletes it nor clears its parent.
+  // Takes the child out of this module's table and out of the tree (its parent becomes null);
+  // the child is not deleted.
   void RemoveChild(cModule* child);
   cModule* FindChild(const cString& childName) const;
   // The same search; callers treat the result as a scene body.

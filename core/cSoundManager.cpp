@@ -519,7 +519,10 @@ cSoundData* cSoundManager::GetSound(const cString& name) {
     int64_t frames = 0;
     int16_t* resampled = ResampleToMixRate(block, got, rate, frames);
     MemoryFree(block);
-    if (!resampled) return nullptr;
+    if (!resampled) {
+      Log("Cannot play sound \"" + path + "\": sample rate " + cString::FromInt(rate), 2);
+      return nullptr;
+    }
     block = resampled;
     got = frames;
   }

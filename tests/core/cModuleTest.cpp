@@ -213,13 +213,19 @@ TEST_F(cModuleTest, TreeQueries) {
   root.RemoveChild(&world);
 }
 
-TEST_F(cModuleTest, AnUnplacedChildIsNotPutBackByARename) {
-  cModule parent, child;
-  child.AttachTo(&parent, "Kid");
-  parent.RemoveChild(&child);
-  EXPECT_EQ(child.GetParent(), &parent);  // removal leaves the parent pointer
-  child.SetName("Kid2");
-  EXPECT_EQ(parent.GetChildCount(), 0);
+TEST_F(cModuleTest, ARemovedChildLeavesTheTree) {
+  cModule child;
+  {
+    cModule parent;
+    child.AttachTo(&parent, "Kid");
+    parent.RemoveChild(&child);
+    EXPECT_EQ(child.GetParent(), nullptr);
+    child.SetName("Kid2");
+    EXPECT_EQ(parent.GetChildCount(), 0);
+    child.AttachToParent(&parent);
+  }
+  // The parent went first: the child no longer points at it.
+  EXPECT_EQ(child.GetParent(), nullptr);
 }
 
 }  // namespace

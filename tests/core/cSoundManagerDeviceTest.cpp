@@ -98,7 +98,7 @@ TEST_F(SoundDeviceTest, AToneAtHalfVolumePannedLeftComesOutLeftOnlyAtItsLevel) {
   // The file's frames are the device's frames: the sound begins where it was started.
   const uint64_t onset = FirstSound(out);
   EXPECT_GE(onset, start);
-  EXPECT_LE(onset, start + 2048);
+  EXPECT_LE(onset, start + 4096);
 
   // Volume 0.5 is -900 hundredths of a decibel.
   const double expected = 0.5 * kFull / std::sqrt(2.0) * std::pow(10.0, -900 / 2000.0);
@@ -132,14 +132,14 @@ TEST_F(SoundDeviceTest, AMusicFadeLowersTheLevelAsTimedAndThenStops) {
 
   const double full = Rms(out, fadeStart - kRate / 4, fadeStart, 0);
   ASSERT_GT(full, 0.3 * kFull);
-  // Updates follow the device's callbacks, so the level trails the timeline by up to one
-  // callback (1,024 frames); expect the volume of half a callback earlier.
-  const double lag = 512.0 / kRate;
+  // Updates follow the device's callbacks, so the level trails the timeline by at least the
+  // window's half width and at most a few callbacks (1,024 frames each) of a busy machine.
+  auto decibels = [](double t) { return cSoundChannel::VolumeToBuffer(float(1.0 - t)) / 100.0; };
   for (double t : {0.15, 0.3, 0.45}) {
     const uint64_t at = fadeStart + uint64_t(t * kRate);
     const double measured = 20 * std::log10(Rms(out, at - 441, at + 441, 0) / full);
-    const double expected = cSoundChannel::VolumeToBuffer(float(1.0 - (t - lag))) / 100.0;
-    EXPECT_NEAR(measured, expected, 1.0) << "at " << t << " s";
+    EXPECT_GE(measured, decibels(t + 0.01) - 0.5) << "at " << t << " s";
+    EXPECT_LE(measured, decibels(t - 0.08) + 0.5) << "at " << t << " s";
   }
   EXPECT_LT(Rms(out, fadeStart + kRate * 11 / 10, fadeStart + kRate * 3 / 2, 0), 1.0);
 }

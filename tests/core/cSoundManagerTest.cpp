@@ -237,7 +237,7 @@ TEST_F(SoundManagerTest, UnreadableFilesPlayNothingAreNotCachedAndLogOnce) {
   }
   auto write = [](const char* name, const std::vector<char>& bytes) {
     FILE* f = std::fopen(ScopedAudioFolder::File(name).c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   };
   std::vector<char> garbage(3000);
