@@ -179,6 +179,8 @@ TEST_F(EventsTest, KeyboardFollowsKeysOnlyWhileTheWindowIsInFront) {
   desc.width = 64;
   desc.height = 48;
   desc.visible = true;
+  // The test run may set the in-front setting for the whole process; this test decides it itself.
+  ScopedEnv noFront("QUILLAVEN_ASSUME_FOREGROUND", nullptr);
   std::unique_ptr<Window> window(Window::Create(desc));
   ASSERT_TRUE(window);
   uint8_t state[kKeyCount];
