@@ -260,9 +260,9 @@ void AudioDevice::MixBuffer(SoundBuffer& b, float* acc, int frames) {
       if (ch == 1) {
         for (int k = 0; k < n; ++k) {
           const uint32_t idx = uint32_t(c >> 32);
-          const float f = float(int32_t(uint32_t(c) >> 1)) * kFrac;
-          const float s0 = s[idx];
-          const float v = s0 + (float(s[idx + 1]) - s0) * f;
+          const int32_t f = int32_t(uint32_t(c) >> 17);  // 15 bits of fraction
+          const int32_t s0 = s[idx];
+          const float v = float(s0 + (((int32_t(s[idx + 1]) - s0) * f) >> 15));
           a[2 * k] += v * gl;
           a[2 * k + 1] += v * gr;
           c += step;
@@ -270,10 +270,10 @@ void AudioDevice::MixBuffer(SoundBuffer& b, float* acc, int frames) {
       } else {
         for (int k = 0; k < n; ++k) {
           const size_t idx = size_t(c >> 32) * 2;
-          const float f = float(int32_t(uint32_t(c) >> 1)) * kFrac;
-          const float l0 = s[idx], r0 = s[idx + 1];
-          a[2 * k] += (l0 + (float(s[idx + 2]) - l0) * f) * gl;
-          a[2 * k + 1] += (r0 + (float(s[idx + 3]) - r0) * f) * gr;
+          const int32_t f = int32_t(uint32_t(c) >> 17);
+          const int32_t l0 = s[idx], r0 = s[idx + 1];
+          a[2 * k] += float(l0 + (((int32_t(s[idx + 2]) - l0) * f) >> 15)) * gl;
+          a[2 * k + 1] += float(r0 + (((int32_t(s[idx + 3]) - r0) * f) >> 15)) * gr;
           c += step;
         }
       }

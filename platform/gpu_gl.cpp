@@ -325,7 +325,11 @@ class GLDevice : public Device {
   VertexBuffer* stream_ = nullptr;
   IndexBuffer* indices_ = nullptr;
   int streamOffset_ = 0, streamStride_ = 0;
-  bool transformsDirty_ = true, lightsDirty_ = true, materialDirty_ = true, stagesDirty_ = true;
+  bool transformsDirty_ = true, projectionDirty_ = true, lightsDirty_ = true, materialDirty_ = true,
+       stagesDirty_ = true;
+  // Client arrays as the last draw left them.
+  bool normalArray_ = false, colorArray_ = false;
+  uint32_t coordArrays_ = 0;  // bit per unit
   bool lastHadDiffuse_ = false;
   int unitsOn_ = 0;  // texture units enabled by the last draw
 };
@@ -387,7 +391,6 @@ bool GLDevice::Start() {
 
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
   glHint(GL_FOG_HINT, GL_NICEST);
   glFogi(GL_FOG_COORDINATE_SOURCE, GL_FRAGMENT_DEPTH);
   glEnableClientState(GL_VERTEX_ARRAY);
@@ -429,7 +432,7 @@ Result GLDevice::Reset(const PresentParams& params) {
   states_.SetDefaults(params_.backBufferWidth, params_.backBufferHeight, params_.autoDepthStencil);
   ApplyAllRenderStates();
   SetViewport(states_.viewport);
-  transformsDirty_ = lightsDirty_ = materialDirty_ = stagesDirty_ = true;
+  transformsDirty_ = projectionDirty_ = lightsDirty_ = materialDirty_ = stagesDirty_ = true;
   return kOk;
 }
 
@@ -564,9 +567,12 @@ void GLDevice::SetTexture(int stage, Texture* texture) {
 
 void GLDevice::SetTransform(TransformKind kind, const float* m16) {
   float* m = states_.Transform(kind);
-  if (!m) return;
+  if (!m || std::memcmp(m, m16, 16 * sizeof(float)) == 0) return;
   std::memcpy(m, m16, 16 * sizeof(float));
-  transformsDirty_ = true;
+  if (kind == kTransformProjection)
+    projectionDirty_ = true;
+  else
+    transformsDirty_ = true;
   if (kind == kTransformView) lightsDirty_ = true;
   if (kind >= kTransformTexture0) stagesDirty_ = true;
 }
@@ -809,7 +815,6 @@ bool GLDevice::Upload(GLTexture* t) {
 void GLDevice::ApplySampler(int stage, GLTexture* t) {
   const uint32_t* s = states_.sampler[stage];
   const bool mipmapped = t && t->levels > 1;
-  (void)mipmapped;
   GLenum mag = s[kSampMagFilter] == kFilterPoint || s[kSampMagFilter] == kFilterNone ? GL_NEAREST : GL_LINEAR;
   bool minLinear = s[kSampMinFilter] >= kFilterLinear;
   GLenum min;
@@ -819,6 +824,8 @@ void GLDevice::ApplySampler(int stage, GLTexture* t) {
     case kFilterAnisotropic: min = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
     default: min = minLinear ? GL_LINEAR : GL_NEAREST; break;
   }
+  // With a single level a mip filter changes nothing but costs a level-of-detail computation.
+  if (!mipmapped) min = minLinear ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(mag));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressOf(s[kSampAddressU])));
@@ -932,6 +939,8 @@ void GLDevice::ApplyMaterial(bool hasDiffuse) {
   const uint32_t* r = states_.render;
   const bool specularOn = r[kRsSpecularEnable] != 0;
   glDisable(GL_COLOR_MATERIAL);
+  // Specular is added after texturing, and only costs where it is on.
+  glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, specularOn ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
   float d[4] = {m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a};
   float a[4] = {m.ambient.r, m.ambient.g, m.ambient.b, m.ambient.a};
   float s[4] = {0, 0, 0, 0};
@@ -973,8 +982,10 @@ void GLDevice::PrepareDraw(uint32_t vf, const uint8_t* vertices, int stride) {
   if (transformsDirty_) {
     float mv[16];
     Multiply(states_.world, states_.view, mv);
-    glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(mv);
+    transformsDirty_ = false;
+  }
+  if (projectionDirty_) {
     // Depth from 0..1 to GL's -1..1 (z' = 2z - w), and y flipped so that targets keep their top
     // row first.
     static const float kCorrect[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
@@ -983,7 +994,7 @@ void GLDevice::PrepareDraw(uint32_t vf, const uint8_t* vertices, int stride) {
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(p);
     glMatrixMode(GL_MODELVIEW);
-    transformsDirty_ = false;
+    projectionDirty_ = false;
   }
   if (materialDirty_ || hasDiffuse != lastHadDiffuse_) ApplyMaterial(hasDiffuse);
   if (!stagesDirty_) {
@@ -1001,34 +1012,40 @@ void GLDevice::PrepareDraw(uint32_t vf, const uint8_t* vertices, int stride) {
   int offset = 12;
   glVertexPointer(3, GL_FLOAT, stride, vertices);
   if (hasNormal) {
-    glEnableClientState(GL_NORMAL_ARRAY);
+    if (!normalArray_) glEnableClientState(GL_NORMAL_ARRAY);
     glNormalPointer(GL_FLOAT, stride, vertices + offset);
     offset += 12;
   } else {
     // Drawn lit without normals: no light reaches it, as with a zero normal.
-    glDisableClientState(GL_NORMAL_ARRAY);
+    if (normalArray_) glDisableClientState(GL_NORMAL_ARRAY);
     glNormal3f(0, 0, 0);
   }
+  normalArray_ = hasNormal;
   if (hasDiffuse) {
-    glEnableClientState(GL_COLOR_ARRAY);
+    if (!colorArray_) glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, vertices + offset);
     offset += 4;
   } else {
-    glDisableClientState(GL_COLOR_ARRAY);
+    if (colorArray_) glDisableClientState(GL_COLOR_ARRAY);
     glColor4f(1, 1, 1, 1);
   }
-  const uint8_t* sets[8] = {};
-  for (int i = 0; i < coordSets && i < 8; ++i) sets[i] = vertices + offset + 8 * i;
+  colorArray_ = hasDiffuse;
+  uint32_t wanted = 0;
+  for (int s = 0; s < unitsOn_; ++s)
+    if (static_cast<int>(states_.stage[s][kTssTexCoordIndex] & 0xFFFF) < coordSets) wanted |= 1u << s;
   for (int s = 0; s < kMaxStages; ++s) {
+    const uint32_t bit = 1u << s;
+    if (!((wanted | coordArrays_) & bit)) continue;
     glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s));
-    int set = static_cast<int>(states_.stage[s][kTssTexCoordIndex] & 0xFFFF);
-    if (s < unitsOn_ && set < coordSets) {
-      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-      glTexCoordPointer(2, GL_FLOAT, stride, sets[set]);
+    if (wanted & bit) {
+      if (!(coordArrays_ & bit)) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+      int set = static_cast<int>(states_.stage[s][kTssTexCoordIndex] & 0xFFFF);
+      glTexCoordPointer(2, GL_FLOAT, stride, vertices + offset + 8 * set);
     } else {
       glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
   }
+  coordArrays_ = wanted;
   glClientActiveTexture(GL_TEXTURE0);
 }
 

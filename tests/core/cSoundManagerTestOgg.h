@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -86,8 +87,10 @@ class ScopedAudioFolder {
  public:
   explicit ScopedAudioFolder(const std::string& tag) {
     old_ = std::filesystem::current_path();
+    // Parallel test processes each get their own folder.
+    std::random_device entropy;
     root_ = std::filesystem::temp_directory_path() /
-            ("qv-sound-" + tag + "-" + std::to_string(std::hash<std::string>{}(old_.string() + tag) ^ uintptr_t(this)));
+            ("qv-sound-" + tag + "-" + std::to_string(entropy()) + std::to_string(entropy()));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "Data" / "Audio");
     std::filesystem::current_path(root_);

@@ -34,8 +34,6 @@ uint32_t Bits(float f) {
   return u;
 }
 
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
 class GpuPixels : public qvtest::GLPixelTest {
  protected:
   void SetUp() override {
@@ -215,18 +213,22 @@ TEST_F(GpuPixels, ClampAgainstWrap) {
   t->Release();
 }
 
-TEST_F(GpuPixels, OneLevelTextureIsDrawnWithAMipFilter) {
-  Texture* t = MakeTexture(32, 32, std::vector<uint32_t>(32 * 32, 0xFF2080C0));
-  UseTexture(t, kOpSelectArg1);
-  device->SetSamplerState(0, kSampMinFilter, kFilterLinear);
-  device->SetSamplerState(0, kSampMagFilter, kFilterLinear);
-  device->SetSamplerState(0, kSampMipFilter, kFilterLinear);
-  Quad(-0.1f, -0.1f, 0.1f, 0.1f, 0.5f, 0xFFFFFFFF);  // minified: the mip filter is in use
-  Quad(-1, -1, -0.5f, -0.5f, 0.5f, 0xFFFFFFFF);
-  EXPECT_PIXEL_NEAR(Pixel(32, 24), 0xFF2080C0u, 3);
-  EXPECT_PIXEL_NEAR(Pixel(4, 44), 0xFF2080C0u, 3);
-  device->SetTexture(0, nullptr);
-  t->Release();
+TEST_F(GpuPixels, OneLevelAndMipmappedTexturesAreDrawnWithAMipFilter) {
+  for (uint32_t usage : {uint32_t(kUsageNone), uint32_t(kUsageAutoGenMipmap)}) {
+    SCOPED_TRACE(usage);
+    device->Clear(kClearTarget, 0xFF000000, 1.0f, 0);
+    Texture* t = MakeTexture(32, 32, std::vector<uint32_t>(32 * 32, 0xFF2080C0), usage);
+    UseTexture(t, kOpSelectArg1);
+    device->SetSamplerState(0, kSampMinFilter, kFilterLinear);
+    device->SetSamplerState(0, kSampMagFilter, kFilterLinear);
+    device->SetSamplerState(0, kSampMipFilter, kFilterLinear);
+    Quad(-0.1f, -0.1f, 0.1f, 0.1f, 0.5f, 0xFFFFFFFF);  // minified: the mip filter is in use
+    Quad(-1, -1, -0.5f, -0.5f, 0.5f, 0xFFFFFFFF);
+    EXPECT_PIXEL_NEAR(Pixel(32, 24), 0xFF2080C0u, 3);
+    EXPECT_PIXEL_NEAR(Pixel(4, 44), 0xFF2080C0u, 3);
+    device->SetTexture(0, nullptr);
+    t->Release();
+  }
 }
 
 TEST_F(GpuPixels, TextureRowsRunDownAndAlphaTexturesCarryNoColour) {
@@ -255,6 +257,29 @@ TEST_F(GpuPixels, TextureRowsRunDownAndAlphaTexturesCarryNoColour) {
   EXPECT_PIXEL_NEAR(Pixel(32, 24) | 0xFF000000u, 0xFF7F7F7Fu, 3);
   device->SetTexture(0, nullptr);
   a->Release();
+}
+
+TEST_F(GpuPixels, CameraSpaceNormalsGenerateCoordinates) {
+  Texture* t = MakeTexture(2, 1, {0xFFFF0000, 0xFF00FF00});  // u < 0.5 red, above green
+  UseTexture(t, kOpSelectArg1);
+  device->SetSamplerState(0, kSampAddressU, kAddressClamp);
+  device->SetTextureStageState(0, kTssTexCoordIndex, kTexGenCameraNormal);
+  struct Case {
+    float nx;
+    uint32_t expected;
+  } cases[] = {{1, 0xFF00FF00}, {-1, 0xFFFF0000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nx);
+    VN v[4] = {{-1, 1, 0.5f, c.nx, 0, 0, 0xFFFFFFFF, 0, 0},
+               {1, 1, 0.5f, c.nx, 0, 0, 0xFFFFFFFF, 0, 0},
+               {1, -1, 0.5f, c.nx, 0, 0, 0xFFFFFFFF, 0, 0},
+               {-1, -1, 0.5f, c.nx, 0, 0, 0xFFFFFFFF, 0, 0}};
+    device->SetVertexFormat(kPosNormalColorTex);
+    device->DrawIndexedPrimitiveUP(kPrimTriangleList, 0, 4, 2, kQuad, kFormatIndex16, v, sizeof(VN));
+    EXPECT_PIXEL_NEAR(Pixel(32, 24), c.expected, 2);
+  }
+  device->SetTexture(0, nullptr);
+  t->Release();
 }
 
 TEST_F(GpuPixels, OrthographicOriginIsTheTopLeftCorner) {
@@ -349,22 +374,25 @@ TEST_F(GpuPixels, WireframeDrawsOnlyEdges) {
   EXPECT_PIXEL_NEAR(Pixel(40, 18), 0xFFFFFFFFu, 1);
 }
 
-TEST_F(GpuPixels, LinearFogOnEyeDistance) {
+TEST_F(GpuPixels, LinearAndExponentialFogOnEyeDistance) {
   const float c = 1.0f / std::tan(3.14159265f / 8), aspect = float(kWidth) / kHeight;
   const float q = 1000.0f / 999.0f;
   const float proj[16] = {c / aspect, 0, 0, 0, 0, c, 0, 0, 0, 0, q, 1, 0, 0, -q, 0};
   device->SetTransform(kTransformProjection, proj);
   device->SetRenderState(kRsFogEnable, 1);
-  device->SetRenderState(kRsFogTableMode, kFogLinear);
   device->SetRenderState(kRsFogColor, 0xFFFFFFFF);
   device->SetRenderState(kRsFogStart, Bits(0.0f));
   device->SetRenderState(kRsFogEnd, Bits(100.0f));
+  device->SetRenderState(kRsFogDensity, Bits(0.01f));
   struct Case {
+    uint32_t mode;
     float z;
-    int grey;
-  } cases[] = {{25.0f, 64}, {50.0f, 128}, {75.0f, 191}, {150.0f, 255}};
+    int grey;  // fog's share of white over a black quad
+  } cases[] = {{kFogLinear, 25.0f, 64},  {kFogLinear, 50.0f, 128}, {kFogLinear, 75.0f, 191},
+               {kFogLinear, 150.0f, 255}, {kFogExp, 50.0f, 100},   {kFogExp, 200.0f, 220}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.z);
+    device->SetRenderState(kRsFogTableMode, k.mode);
     device->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
     float e = k.z;
     V v[4] = {{-e, e, k.z, 0xFF000000, 0, 0},
@@ -376,6 +404,10 @@ TEST_F(GpuPixels, LinearFogOnEyeDistance) {
     uint32_t g = static_cast<uint32_t>(k.grey);
     EXPECT_PIXEL_NEAR(Pixel(32, 24), 0xFF000000u | g << 16 | g << 8 | g, 4);
   }
+  device->SetRenderState(kRsFogEnable, 0);
+  device->Clear(kClearTarget | kClearZBuffer, 0xFFFFFFFF, 1.0f, 0);
+  Quad(-50, -50, 50, 50, 50.0f, 0xFF000000);
+  EXPECT_PIXEL_NEAR(Pixel(32, 24), 0xFF000000u, 1);
 }
 
 TEST_F(GpuPixels, DirectionalLightOnALitMaterial) {
@@ -406,6 +438,14 @@ TEST_F(GpuPixels, DirectionalLightOnALitMaterial) {
   draw(-0.1f, 1.2f, 1);   // facing away
   EXPECT_PIXEL_NEAR(Pixel(10, 24), 0xFF8040FFu, 3);
   EXPECT_PIXEL_NEAR(Pixel(50, 24), 0xFF000000u, 3);
+  // Material colours above 1 are not clamped on the way in (the engine scales bytes by 0.05).
+  m.diffuse = ColorValue{2, 2, 2, 1};
+  device->SetMaterial(m);
+  light.diffuse = ColorValue{0.25f, 0.25f, 0.25f, 1};
+  device->SetLight(0, light);
+  draw(-1.2f, -0.1f, -1);
+  EXPECT_PIXEL_NEAR(Pixel(10, 24), 0xFF808080u, 3);
+  m.diffuse = ColorValue{1, 1, 1, 1};
   // Unlit formats drawn lit get no light (a zero normal), only the ambient.
   device->SetRenderState(kRsAmbient, 0xFF404040);
   m.ambient = ColorValue{1, 1, 1, 1};
@@ -448,6 +488,23 @@ TEST_F(GpuPixels, TargetCopyKeepsTheTopRowFirst) {
   FullQuad(0.5f, 0xFFFFFFFF);
   EXPECT_PIXEL_NEAR(Pixel(32, 4), 0xFFFF0000u, 2);
   EXPECT_PIXEL_NEAR(Pixel(32, 44), 0xFF00FF00u, 2);
+  device->SetTexture(0, nullptr);
+
+  // Drawn into directly as the target, it keeps the same orientation.
+  ASSERT_EQ(device->SetRenderTarget(0, rtLevel), kOk);
+  EXPECT_EQ(device->GetViewport().width, 32);
+  device->Clear(kClearZBuffer, 0, 1.0f, 0);
+  device->SetTexture(0, nullptr);
+  UseTexture(nullptr, kOpSelectArg1, kArgDiffuse);
+  device->SetRenderState(kRsCullMode, kCullCounterClockwise);  // clockwise quads stay visible
+  Quad(-1, 0, 1, 1, 0.5f, 0xFF0000FF);
+  Quad(-1, -1, 1, 0, 0.5f, 0xFFFFFF00);
+  ASSERT_EQ(device->SetRenderTarget(0, back), kOk);
+  EXPECT_EQ(device->GetViewport().width, kWidth);
+  UseTexture(rt, kOpSelectArg1);
+  FullQuad(0.5f, 0xFFFFFFFF);
+  EXPECT_PIXEL_NEAR(Pixel(32, 4), 0xFF0000FFu, 2);
+  EXPECT_PIXEL_NEAR(Pixel(32, 44), 0xFFFFFF00u, 2);
   device->SetTexture(0, nullptr);
   back->Release();
   rtLevel->Release();
