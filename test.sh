@@ -31,7 +31,7 @@ cmake --build build -j "$jobs" || fail "build"
 (cd build && ctest -j "$jobs" --output-on-failure) || fail "unit tests"
 
 echo "== sanitizer tests"
-cmake -S . -B build-asan -DQV_WERROR=ON -DQV_SANITIZE=ON -DQV_BENCH=OFF -DQV_DATA=OFF >/dev/null || fail "configure (sanitizers)"
+cmake -S . -B build-asan -DQV_WERROR=ON -DQV_SANITIZE=ON -DQV_BENCH=OFF >/dev/null || fail "configure (sanitizers)"
 cmake --build build-asan -j "$jobs" || fail "build (sanitizers)"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest -j "$jobs" --output-on-failure -LE nosan) || fail "sanitizer tests"
