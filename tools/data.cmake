@@ -1,0 +1,72 @@
+# Runs the data makers so that the default build fills ${CMAKE_BINARY_DIR}/run with the game's own
+# data: fonts, texts, textures, splash images, sounds and the start-up scripts. Every output is
+# named by the "output" (and "metrics") lines of its description, read here at configure time.
+set(QV_RUN ${CMAKE_BINARY_DIR}/run)
+set(QV_DATA_SRC ${CMAKE_SOURCE_DIR}/data)
+find_path(QV_FONT_DIR DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH)
+if(NOT QV_FONT_DIR)
+  message(FATAL_ERROR "DejaVu fonts not found: install fonts-dejavu-core")
+endif()
+set(qv_data_outputs)
+
+# qv_data_outputs_of(<description> <out-var>): the run-folder files a description names.
+function(qv_data_outputs_of desc outvar)
+  file(STRINGS ${desc} lines REGEX "^(output|metrics)[ \t]")
+  set(outs)
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[a-z]+[ \t]+" "" path "${line}")
+    string(STRIP "${path}" path)
+    list(APPEND outs ${QV_RUN}/${path})
+  endforeach()
+  set(${outvar} ${outs} PARENT_SCOPE)
+endfunction()
+
+# Fonts first: the image maker writes text with them.
+file(GLOB qv_font_descs CONFIGURE_DEPENDS ${QV_DATA_SRC}/fonts/*.txt)
+set(qv_font_outputs)
+foreach(desc ${qv_font_descs})
+  qv_data_outputs_of(${desc} outs)
+  add_custom_command(OUTPUT ${outs}
+    COMMAND fontmaker --fonts ${QV_FONT_DIR} --out ${QV_RUN} ${desc}
+    DEPENDS fontmaker ${desc} VERBATIM)
+  list(APPEND qv_font_outputs ${outs})
+endforeach()
+list(APPEND qv_data_outputs ${qv_font_outputs})
+
+file(GLOB_RECURSE qv_image_descs CONFIGURE_DEPENDS ${QV_DATA_SRC}/images/*.txt)
+foreach(desc ${qv_image_descs})
+  qv_data_outputs_of(${desc} outs)
+  add_custom_command(OUTPUT ${outs}
+    COMMAND imagemaker --out ${QV_RUN} ${desc}
+    DEPENDS imagemaker ${desc} ${qv_font_outputs} VERBATIM)
+  list(APPEND qv_data_outputs ${outs})
+endforeach()
+
+file(GLOB_RECURSE qv_sound_descs CONFIGURE_DEPENDS ${QV_DATA_SRC}/sounds/*.txt)
+foreach(desc ${qv_sound_descs})
+  qv_data_outputs_of(${desc} outs)
+  add_custom_command(OUTPUT ${outs}
+    COMMAND soundmaker --out ${QV_RUN} ${desc}
+    DEPENDS soundmaker ${desc} VERBATIM)
+  list(APPEND qv_data_outputs ${outs})
+endforeach()
+
+# Language 7: the table and its character script.
+add_custom_command(OUTPUT ${QV_RUN}/Data/Scripts/lang7.zln ${QV_RUN}/Data/Scripts/lang7_chars.zsc
+  COMMAND langc ${QV_DATA_SRC}/lang/english.txt ${QV_RUN}/Data/Scripts/lang7.zln
+          ${QV_RUN}/Data/Scripts/lang7_chars.zsc
+  DEPENDS langc ${QV_DATA_SRC}/lang/english.txt VERBATIM)
+list(APPEND qv_data_outputs ${QV_RUN}/Data/Scripts/lang7.zln ${QV_RUN}/Data/Scripts/lang7_chars.zsc)
+
+# Start-up scripts, copied as they are. The game runs them as "scripts/init": one folder,
+# found whatever its spelling.
+file(GLOB qv_script_srcs CONFIGURE_DEPENDS ${QV_DATA_SRC}/scripts/*.zsc)
+foreach(src ${qv_script_srcs})
+  get_filename_component(name ${src} NAME)
+  add_custom_command(OUTPUT ${QV_RUN}/Data/Scripts/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${src} ${QV_RUN}/Data/Scripts/${name}
+    DEPENDS ${src} VERBATIM)
+  list(APPEND qv_data_outputs ${QV_RUN}/Data/Scripts/${name})
+endforeach()
+
+add_custom_target(qv_data ALL DEPENDS ${qv_data_outputs})
