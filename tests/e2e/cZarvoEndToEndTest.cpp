@@ -1,0 +1,238 @@
+// The real program under the test display, started as a player starts it, in a prepared working
+// folder with its own per-user and runtime folders.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/ProgramRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kProgram = QV_BINARY_DIR "/quillaven";
+const char* const kPeer = QV_BINARY_DIR "/tools/bin/editor-peer";
+constexpr const char* kInitialised = "Zarvo: Application initialized.";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// What a shell command printed.
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char chunk[512];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out.append(chunk, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// "Zarvo Engine [" + "Mmm dd yyyy" + " / " + "hh:mm:ss" + "]", the compiler's date and time.
+bool IsBanner(const std::string& line) {
+  const std::string head = "Zarvo Engine [";
+  if (line.size() != head.size() + 11 + 3 + 8 + 1 || line.rfind(head, 0) != 0) return false;
+  const std::string stamp = line.substr(head.size(), 22);
+  const char* shape = "Aaa dd dddd / dd:dd:dd";  // A upper, a lower, d digit (a day may start blank)
+  for (size_t i = 0; i < stamp.size(); ++i) {
+    const char c = stamp[i];
+    const char want = shape[i];
+    const bool ok = want == 'A'   ? (c >= 'A' && c <= 'Z')
+                    : want == 'a' ? (c >= 'a' && c <= 'z')
+                    : want == 'd' ? ((c >= '0' && c <= '9') || (i == 4 && c == ' '))
+                                  : c == want;
+    if (!ok) return false;
+  }
+  return line.back() == ']';
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display && *display) << "these tests need a display (DISPLAY is not set)";
+    ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
+    char pattern[] = "/tmp/qv-e2e-XXXXXX";
+    root_ = mkdtemp(pattern);
+    work_ = root_ + "/work";
+    const std::string runFolder = QV_BINARY_DIR "/run";
+    if (fs::is_directory(runFolder)) {
+      fs::copy(runFolder, work_, fs::copy_options::recursive);
+    } else {
+      fs::create_directories(work_);
+    }
+    fs::create_directories(root_ + "/data");
+    fs::create_directories(root_ + "/runtime");
+    fs::permissions(root_ + "/runtime", fs::perms::owner_all);
+    env_ = {{"XDG_DATA_HOME", root_ + "/data"},
+            {"XDG_RUNTIME_DIR", root_ + "/runtime"},
+            {"QUILLAVEN_EDITOR_SOCKET", SocketPath()},
+            {"QUILLAVEN_ASSUME_FOREGROUND", "1"},
+            {"QUILLAVEN_NO_DIALOGS", "1"},
+            {"SDL_AUDIODRIVER", "dummy"}};
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+
+  std::string SocketPath() const { return root_ + "/runtime/editor.sock"; }
+  std::string UserFolder() const { return root_ + "/data/Corvane/Brindlewick"; }
+  std::string ConfigPath() const { return UserFolder() + "/config.zsc"; }
+  void PutConfig(const std::string& text) const {
+    fs::create_directories(UserFolder());
+    std::ofstream(ConfigPath(), std::ios::binary) << text;
+  }
+  bool StartGame(ProgramRunner& game) { return game.Start(kProgram, {}, work_, env_); }
+  // The program's windows that are mapped (or all of them).
+  static std::string WindowsOf(pid_t pid, bool visibleOnly) {
+    return Capture(std::string("xdotool search ") + (visibleOnly ? "--onlyvisible " : "") +
+                   "--pid " + std::to_string(pid) + " 2>/dev/null");
+  }
+  // Asks the program to end as the desktop session does; it answers like its close button.
+  static void Close(ProgramRunner& game) {
+    game.Signal(SIGTERM);
+    EXPECT_TRUE(game.WaitForLine("System: Close...")) << game.Text();
+    EXPECT_EQ(game.WaitExit(), 0) << game.Text();
+  }
+
+  std::string root_, work_;
+  std::vector<std::pair<std::string, std::string>> env_;
+};
+
+TEST_F(EndToEnd, StartUpLogsTheBannerInOrderAndWritesADefaultConfig) {
+  ProgramRunner game;
+  ASSERT_TRUE(StartGame(game));
+  ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
+
+  ASSERT_FALSE(game.Lines().empty());
+  EXPECT_TRUE(IsBanner(game.Lines()[0])) << game.Lines()[0];
+  const int application = game.IndexOf("Application: Brindlewick");
+  const int initialising = game.IndexOf("Zarvo: Initializing...");
+  const int userPath = game.IndexOf("User path: " + UserFolder());
+  const int loaded = game.IndexOf("Zarvo: Config loaded.");
+  EXPECT_EQ(application, 1) << game.Text();
+  EXPECT_GT(initialising, application);
+  EXPECT_GT(userPath, initialising);
+  EXPECT_GT(loaded, userPath);
+  EXPECT_EQ(game.IndexOf("Config file found."), -1);
+
+  EXPECT_EQ(ReadFile(ConfigPath()),
+            "screensize 960 600\r\nfullscreen 1\r\ncustomcursors 1\r\nSFXVolume 1.00\r\n"
+            "MusicVolume 0.60\r\n");
+  EXPECT_FALSE(WindowsOf(game.Pid(), true).empty()) << "no window shown";
+
+  Close(game);
+  EXPECT_EQ(ReadFile(ConfigPath()).rfind("screensize 960 600\r\n", 0), 0u);
+
+  // The first copy gave its claim back: the next start is a first start again.
+  ProgramRunner again;
+  ASSERT_TRUE(StartGame(again));
+  EXPECT_TRUE(again.WaitForLine(kInitialised)) << again.Text();
+  EXPECT_TRUE(again.WaitForLine("Config file found. Loading..."));
+  Close(again);
+}
+
+TEST_F(EndToEnd, PresentConfigIsRunInsteadOfWritten) {
+  const std::string config = "screensize 640 480\r\nfullscreen 0\r\necho config-was-run\r\n";
+  PutConfig(config);
+  ProgramRunner game;
+  ASSERT_TRUE(StartGame(game));
+  ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
+  const int found = game.IndexOf("Zarvo: Config file found. Loading...");
+  EXPECT_GE(found, 0) << game.Text();
+  EXPECT_GT(game.IndexOf("config-was-run"), found);
+  EXPECT_GT(game.IndexOf("Zarvo: Config loaded."), game.IndexOf("config-was-run"));
+
+  const std::string windows = WindowsOf(game.Pid(), true);
+  ASSERT_FALSE(windows.empty());
+  const std::string id = windows.substr(0, windows.find('\n'));
+  const std::string geometry = Capture("xdotool getwindowgeometry --shell " + id);
+  EXPECT_NE(geometry.find("WIDTH=640"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("HEIGHT=480"), std::string::npos) << geometry;
+
+  Close(game);
+  EXPECT_EQ(ReadFile(ConfigPath()), config);
+}
+
+TEST_F(EndToEnd, SecondStartMakesTheFirstShowItselfAndEndsAtOnce) {
+  PutConfig("fullscreen 0\r\nhide\r\n");
+  ProgramRunner first;
+  ASSERT_TRUE(StartGame(first));
+  ASSERT_TRUE(first.WaitForLine(kInitialised)) << first.Text();
+  EXPECT_TRUE(WindowsOf(first.Pid(), true).empty()) << "the hidden window is shown";
+  EXPECT_FALSE(WindowsOf(first.Pid(), false).empty()) << "no window at all";
+
+  ProgramRunner second;
+  ASSERT_TRUE(StartGame(second));
+  EXPECT_EQ(second.WaitExit(), 0) << second.Text();
+  EXPECT_FALSE(second.HasLine("Zarvo Engine")) << second.Text();
+
+  EXPECT_TRUE(first.WaitForLine("System: Query Open...")) << first.Text();
+  bool shown = false;
+  for (int i = 0; i < 100 && !shown; ++i) {
+    shown = !WindowsOf(first.Pid(), true).empty();
+    if (!shown) usleep(50000);
+  }
+  EXPECT_TRUE(shown) << "the first copy did not show its window";
+  EXPECT_TRUE(first.Running());
+  Close(first);
+}
+
+class EndToEndWithEditor : public EndToEnd {
+ protected:
+  void StartBoth() {
+    ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
+    ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
+    ASSERT_TRUE(StartGame(game));
+    ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
+  }
+  ProgramRunner peer;
+  ProgramRunner game;
+};
+
+TEST_F(EndToEndWithEditor, ToolReceivesStartAndConsoleLinesAndItsLinesRun) {
+  StartBoth();
+  EXPECT_TRUE(peer.WaitForLine("consoleoutput: Application: Brindlewick")) << peer.Text();
+  EXPECT_TRUE(peer.WaitForLine("start: ")) << peer.Text();
+  const int initialised = peer.IndexOf("consoleoutput: " + std::string(kInitialised));
+  EXPECT_GE(initialised, 0);
+  EXPECT_LT(initialised, peer.IndexOf("start: "));
+
+  peer.WriteLine("echo hello");
+  ASSERT_TRUE(peer.WaitForLine("hello")) << peer.Text();
+  EXPECT_EQ(peer.Lines()[static_cast<size_t>(peer.IndexOf("hello"))].rfind("consoleoutput: ", 0), 0u);
+  EXPECT_TRUE(game.WaitForLine("hello"));
+  Close(game);
+}
+
+TEST_F(EndToEndWithEditor, LineSentWhileAJobIsQueuedIsDropped) {
+  StartBoth();
+  // Two world loads keep the queue busy for well over a second (the second waits for the first).
+  peer.WriteLine("LoadWorld alpha");
+  peer.WriteLine("LoadWorld beta");
+  peer.WriteLine("echo dropped-marker");
+  // Once the queue is empty again lines run: keep sending until one comes back.
+  bool back = false;
+  for (int i = 0; i < 100 && !back; ++i) {
+    peer.WriteLine("echo after-marker");
+    back = peer.WaitForLine("after-marker", 300);
+  }
+  EXPECT_TRUE(back) << game.Text();
+  EXPECT_FALSE(game.HasLine("dropped-marker")) << game.Text();
+  EXPECT_FALSE(peer.HasLine("dropped-marker")) << peer.Text();
+  Close(game);
+}
+
+}  // namespace
