@@ -38,7 +38,7 @@ cmake --build build-asan -j "$jobs" || fail "build (sanitizers)"
 
 echo "== fuzz runs"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQV_FUZZ=ON >/dev/null || fail "configure (fuzz)"
-cmake --build build-fuzz -j "$jobs" || fail "build (fuzz)"
+cmake --build build-fuzz -j "$jobs" --target qv_fuzz_all || fail "build (fuzz)"
 for f in build-fuzz/fuzz/fuzz_*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")

@@ -14,8 +14,10 @@
 #include "platform/editorlink.h"
 #include "platform/files.h"
 #include "platform/instance.h"
+#include "platform/audio.h"
 #include "platform/window.h"
 #include "render/cRenderer.h"
+#include "render/cResourceManager.h"
 
 namespace {
 
@@ -46,6 +48,10 @@ int32_t TruncToInt(float value) {
 
 void ForwardConsoleLine(const char* line, int32_t length) {
   if (gApplication) gApplication->SendToEditor("consoleoutput", line, length);
+}
+
+void ForwardEditorText(const cString& messageName, const cString& text) {
+  if (gApplication) gApplication->SendToEditor(messageName, text.CStr(), text.GetLength());
 }
 
 }  // namespace
@@ -149,6 +155,7 @@ void cZarvo::Init() {
   console->Init();
   SetLogConsole(console);
   SetConsoleForwardHook(&ForwardConsoleLine);
+  cResourceManager::SetEditorSendHook(&ForwardEditorText);
 
   ::Log(cString("Zarvo Engine [") + __DATE__ + " / " + __TIME__ + "]", 0);
   ::Log(cString("Application: ") + title, 0);
@@ -357,7 +364,10 @@ bool cZarvo::FrameStep() {
     dt = 0.0f;
     useTickCount = true;
   }
-  if (!gSources.windowActive()) dt = 0.0f;
+  const bool windowActive = gSources.windowActive();
+  if (!windowActive) dt = 0.0f;
+  // The mixer keeps quiet while another window is in front.
+  platform::SetAudioForeground(windowActive);
 
   // A reset waits for an empty job queue; until then the frames go on, so that a queued world
   // load can reach the state it waits for.

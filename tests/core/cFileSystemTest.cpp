@@ -1,5 +1,6 @@
 #include "core/cFileSystem.h"
 
+#include <random>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,10 +38,10 @@ void Put(const fs::path& path, const std::string& bytes) {
 class FileSystemTest : public testing::Test {
  protected:
   void SetUp() override {
-    static int serial = 0;
+    // Parallel test processes each get their own folder.
+    std::random_device entropy;
     root = fs::temp_directory_path() /
-           ("qv-fs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            std::to_string(reinterpret_cast<uintptr_t>(this)) + "-" + std::to_string(serial++));
+           ("qv-fs-" + std::to_string(entropy()) + "-" + std::to_string(entropy()));
     fs::remove_all(root);
     work = root / "work";
     userData = root / "xdg";
