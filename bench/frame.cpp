@@ -6,6 +6,7 @@
 // engine is faster.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/clock.h"
@@ -27,7 +28,9 @@ constexpr int kQuadCount = 2000;
 constexpr int kLayerCount = 3;
 constexpr int kTextureSide = 64;
 constexpr int kWarmUpFrames = 20;
-constexpr int kTimedFrames = 300;
+constexpr int kTimedFrames = 120;
+// The machine may be shared: both halves run alternately several times and each keeps its best.
+constexpr int kRounds = 3;
 
 // One textured quad in interface units, built once.
 class BenchQuad : public cModel {
@@ -181,10 +184,16 @@ int main() {
     std::printf("frame: ours 0, reference 0, ratio 0\n");
     return 1;
   }
-  const double reference = RunReference(quads, texels);
-  const double ours = RunEngine(quads, texels);
-  std::printf("%d quads in %d layers at %d x %d, %d frames each\n", kQuadCount, kLayerCount, kWidth,
-              kHeight, kTimedFrames);
+  double reference = 0, ours = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const double r = RunReference(quads, texels);
+    const double o = RunEngine(quads, texels);
+    std::printf("round %d: ours %.1f fps, reference %.1f fps\n", round + 1, o, r);
+    if (r > reference) reference = r;
+    if (o > ours) ours = o;
+  }
+  std::printf("%d quads in %d layers at %d x %d, best of %d rounds of %d frames\n", kQuadCount,
+              kLayerCount, kWidth, kHeight, kRounds, kTimedFrames);
   std::printf("frame: ours %.1f fps, reference %.1f fps, ratio %.2f\n", ours, reference,
               reference > 0 ? ours / reference : 0.0);
   return 0;
