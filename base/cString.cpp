@@ -179,6 +179,17 @@ bool cString::GreaterOrEqualText(const cString& a, const char* text) {
   return std::strcmp(a.CStr(), text ? text : "") >= 0;
 }
 
+// One number through a format made at run time (so the compiler cannot check it here).
+template <class T>
+static cString FormatNumber(const char* format, T value) {
+  char text[kFormatBufferSize];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  std::snprintf(text, sizeof text, format, value);
+#pragma GCC diagnostic pop
+  return cString(text);
+}
+
 cString cString::FromInt(int32_t value, int32_t width) {
   char format[32];
   if (width < 0) {
@@ -187,12 +198,7 @@ cString cString::FromInt(int32_t value, int32_t width) {
   } else {
     std::snprintf(format, sizeof format, "%%%dd", static_cast<int>(width > 255 ? 255 : width));
   }
-  char text[kFormatBufferSize];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::snprintf(text, sizeof text, format, static_cast<int>(value));
-#pragma GCC diagnostic pop
-  return cString(text);
+  return FormatNumber(format, static_cast<int>(value));
 }
 
 cString cString::FromFloat(float value, int32_t width, int32_t decimals) {
@@ -203,12 +209,7 @@ cString cString::FromFloat(float value, int32_t width, int32_t decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > 255) decimals = 255;
   std::snprintf(format, sizeof format, "%%%d.%df", static_cast<int>(width), static_cast<int>(decimals));
-  char text[kFormatBufferSize];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::snprintf(text, sizeof text, format, static_cast<double>(value));
-#pragma GCC diagnostic pop
-  return cString(text);
+  return FormatNumber(format, static_cast<double>(value));
 }
 
 char* FormatText(char* buffer, const char* format, ...) {

@@ -16,6 +16,13 @@ int HexDigit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+// Skips leading blanks and one sign; `negative` tells which sign it was.
+const char* SkipBlanksAndSign(const char* p, bool& negative) {
+  while (IsSpace(*p)) ++p;
+  negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  return p;
+}
 bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t'; }
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
@@ -39,13 +46,8 @@ const cArgument& EmptyArgument() {
 // --- cArgument ---
 
 float cArgument::ReadFloat(const char* text) {
-  const char* p = text;
-  while (IsSpace(*p)) ++p;
   bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
+  const char* p = SkipBlanksAndSign(text, negative);
   const char* start = p;
   int intDigits = 0;
   int firstNonZero = -1;  // magnitude of the first significant digit, for range errors
@@ -99,13 +101,8 @@ float cArgument::ReadFloat(const char* text) {
 }
 
 int32_t cArgument::ReadHex(const char* text) {
-  const char* p = text;
-  while (IsSpace(*p)) ++p;
   bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
+  const char* p = SkipBlanksAndSign(text, negative);
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigit(p[2]) >= 0) p += 2;
   uint64_t value = 0;
   bool overflow = false;

@@ -30,20 +30,17 @@ static CalendarTime FromTm(const tm& t, long usec) {
                       t.tm_min,         t.tm_sec,     int(usec / 1000), t.tm_wday};
 }
 
-CalendarTime LocalTime() {
+// The current time broken down by localtime_r or gmtime_r.
+static CalendarTime Now(tm* (*breakDown)(const time_t*, tm*)) {
   timeval tv;
   gettimeofday(&tv, nullptr);
   tm t;
-  localtime_r(&tv.tv_sec, &t);
+  breakDown(&tv.tv_sec, &t);
   return FromTm(t, tv.tv_usec);
 }
 
-CalendarTime UtcTime() {
-  timeval tv;
-  gettimeofday(&tv, nullptr);
-  tm t;
-  gmtime_r(&tv.tv_sec, &t);
-  return FromTm(t, tv.tv_usec);
-}
+CalendarTime LocalTime() { return Now(localtime_r); }
+
+CalendarTime UtcTime() { return Now(gmtime_r); }
 
 }  // namespace platform

@@ -236,18 +236,12 @@ class GLDevice : public Device {
   Result CreateIndexBuffer(int length, uint32_t usage, Format indexFormat, Pool pool,
                            IndexBuffer** out) override;
   void SetRenderState(RenderState state, uint32_t value) override;
-  uint32_t GetRenderState(RenderState state) override {
-    return state < kRenderStateCount ? states_.render[state] : 0;
-  }
+  uint32_t GetRenderState(RenderState state) override { return states_.RenderValue(state); }
   void SetTextureStageState(int stage, StageState state, uint32_t value) override;
-  uint32_t GetTextureStageState(int stage, StageState state) override {
-    return stage >= 0 && stage < kMaxStages && state < kStageStateCount ? states_.stage[stage][state] : 0;
-  }
+  uint32_t GetTextureStageState(int stage, StageState state) override { return states_.StageValue(stage, state); }
   void SetSamplerState(int sampler, SamplerState state, uint32_t value) override;
   uint32_t GetSamplerState(int sampler, SamplerState state) override {
-    return sampler >= 0 && sampler < kMaxStages && state < kSamplerStateCount
-               ? states_.sampler[sampler][state]
-               : 0;
+    return states_.SamplerValue(sampler, state);
   }
   void SetTexture(int stage, Texture* texture) override;
   Texture* GetTexture(int stage) override {
@@ -474,9 +468,9 @@ Result GLDevice::CreateIndexBuffer(int length, uint32_t usage, Format indexForma
 // Render states
 
 void GLDevice::SetRenderState(RenderState state, uint32_t value) {
-  if (state >= kRenderStateCount) return;
-  if (states_.render[state] == value) return;
-  states_.render[state] = value;
+  uint32_t* slot = states_.RenderSlot(state);
+  if (!slot || *slot == value) return;
+  *slot = value;
   ApplyRenderState(state);
 }
 
@@ -546,22 +540,22 @@ void GLDevice::ApplyRenderState(RenderState state) {
 }
 
 void GLDevice::SetTextureStageState(int stage, StageState state, uint32_t value) {
-  if (stage < 0 || stage >= kMaxStages || state >= kStageStateCount) return;
-  states_.stage[stage][state] = value;
+  uint32_t* slot = states_.StageSlot(stage, state);
+  if (!slot) return;
+  *slot = value;
   stagesDirty_ = true;
 }
 
 void GLDevice::SetSamplerState(int sampler, SamplerState state, uint32_t value) {
-  if (sampler < 0 || sampler >= kMaxStages || state >= kSamplerStateCount) return;
-  states_.sampler[sampler][state] = value;
+  uint32_t* slot = states_.SamplerSlot(sampler, state);
+  if (!slot) return;
+  *slot = value;
   stagesDirty_ = true;
 }
 
 void GLDevice::SetTexture(int stage, Texture* texture) {
   if (stage < 0 || stage >= kMaxStages) return;
-  if (texture) texture->AddRef();
-  if (textures_[stage]) textures_[stage]->Release();
-  textures_[stage] = texture;
+  Rebind(textures_[stage], texture);
   stagesDirty_ = true;
 }
 
@@ -646,9 +640,7 @@ Result GLDevice::SetRenderTarget(int index, Surface* surface) {
   if (index != 0 || !surface) return kErrInvalidCall;
   GLuint fb = FramebufferOf(surface);
   if (!fb) return kErrInvalidCall;
-  surface->AddRef();
-  if (target_) target_->Release();
-  target_ = surface;
+  Rebind(target_, surface);
   BindTarget(fb, surface->GetHeight());
   SetViewport(Viewport{0, 0, surface->GetWidth(), surface->GetHeight(), 0.0f, 1.0f});
   return kOk;
@@ -761,17 +753,13 @@ Result GLDevice::Present() {
 
 void GLDevice::SetStreamSource(int stream, VertexBuffer* buffer, int offset, int stride) {
   if (stream != 0) return;
-  if (buffer) buffer->AddRef();
-  if (stream_) stream_->Release();
-  stream_ = buffer;
+  Rebind(stream_, buffer);
   streamOffset_ = offset;
   streamStride_ = stride;
 }
 
 void GLDevice::SetIndices(IndexBuffer* buffer) {
-  if (buffer) buffer->AddRef();
-  if (indices_) indices_->Release();
-  indices_ = buffer;
+  Rebind(indices_, buffer);
 }
 
 bool GLDevice::Upload(GLTexture* t) {

@@ -285,43 +285,42 @@ Result RecordingDevice::CreateIndexBuffer(int length, uint32_t usage, Format ind
 }
 
 void RecordingDevice::SetRenderState(RenderState state, uint32_t value) {
-  if (state >= kRenderStateCount) return;
+  uint32_t* slot = states_.RenderSlot(state);
+  if (!slot) return;
   Record& r = Add(RecOp::RenderState);
   r.state = state;
   r.value = value;
-  states_.render[state] = value;
+  *slot = value;
 }
 
-uint32_t RecordingDevice::GetRenderState(RenderState state) {
-  return state < kRenderStateCount ? states_.render[state] : 0;
-}
+uint32_t RecordingDevice::GetRenderState(RenderState state) { return states_.RenderValue(state); }
 
 void RecordingDevice::SetTextureStageState(int stage, StageState state, uint32_t value) {
-  if (stage < 0 || stage >= kMaxStages || state >= kStageStateCount) return;
+  uint32_t* slot = states_.StageSlot(stage, state);
+  if (!slot) return;
   Record& r = Add(RecOp::StageState);
   r.index = stage;
   r.state = state;
   r.value = value;
-  states_.stage[stage][state] = value;
+  *slot = value;
 }
 
 uint32_t RecordingDevice::GetTextureStageState(int stage, StageState state) {
-  if (stage < 0 || stage >= kMaxStages || state >= kStageStateCount) return 0;
-  return states_.stage[stage][state];
+  return states_.StageValue(stage, state);
 }
 
 void RecordingDevice::SetSamplerState(int sampler, SamplerState state, uint32_t value) {
-  if (sampler < 0 || sampler >= kMaxStages || state >= kSamplerStateCount) return;
+  uint32_t* slot = states_.SamplerSlot(sampler, state);
+  if (!slot) return;
   Record& r = Add(RecOp::SamplerState);
   r.index = sampler;
   r.state = state;
   r.value = value;
-  states_.sampler[sampler][state] = value;
+  *slot = value;
 }
 
 uint32_t RecordingDevice::GetSamplerState(int sampler, SamplerState state) {
-  if (sampler < 0 || sampler >= kMaxStages || state >= kSamplerStateCount) return 0;
-  return states_.sampler[sampler][state];
+  return states_.SamplerValue(sampler, state);
 }
 
 void RecordingDevice::SetTexture(int stage, Texture* texture) {
@@ -329,9 +328,7 @@ void RecordingDevice::SetTexture(int stage, Texture* texture) {
   Record& r = Add(RecOp::SetTexture);
   r.index = stage;
   r.object = texture;
-  if (texture) texture->AddRef();
-  if (textures_[stage]) textures_[stage]->Release();
-  textures_[stage] = texture;
+  Rebind(textures_[stage], texture);
 }
 
 Texture* RecordingDevice::GetTexture(int stage) {
@@ -400,9 +397,7 @@ Result RecordingDevice::SetRenderTarget(int index, Surface* surface) {
   if (index != 0 || !surface) return Note(r, kErrInvalidCall);
   if (!surface->IsBackBuffer() && !(surface->GetTexture()->GetUsage() & kUsageRenderTarget))
     return Note(r, kErrInvalidCall);
-  surface->AddRef();
-  if (target_) target_->Release();
-  target_ = surface;
+  Rebind(target_, surface);
   states_.viewport = Viewport{0, 0, surface->GetWidth(), surface->GetHeight(), 0.0f, 1.0f};
   return kOk;
 }
@@ -471,18 +466,14 @@ void RecordingDevice::SetStreamSource(int stream, VertexBuffer* buffer, int offs
   r.object = buffer;
   r.stride = stride;
   if (stream != 0) return;
-  if (buffer) buffer->AddRef();
-  if (stream_) stream_->Release();
-  stream_ = buffer;
+  Rebind(stream_, buffer);
   streamOffset_ = offset;
   streamStride_ = stride;
 }
 
 void RecordingDevice::SetIndices(IndexBuffer* buffer) {
   Add(RecOp::Indices).object = buffer;
-  if (buffer) buffer->AddRef();
-  if (indices_) indices_->Release();
-  indices_ = buffer;
+  Rebind(indices_, buffer);
 }
 
 Result RecordingDevice::DrawIndexedPrimitive(Primitive type, int baseVertex, int minIndex,

@@ -86,6 +86,19 @@ struct DeviceStates {
     vertexFormat = 0;
   }
 
+  // Where a state is kept, or null when the stage or state is out of range.
+  uint32_t* RenderSlot(RenderState state) { return state < kRenderStateCount ? &render[state] : nullptr; }
+  uint32_t* StageSlot(int s, StageState state) {
+    return s >= 0 && s < kMaxStages && state < kStageStateCount ? &stage[s][state] : nullptr;
+  }
+  uint32_t* SamplerSlot(int s, SamplerState state) {
+    return s >= 0 && s < kMaxStages && state < kSamplerStateCount ? &sampler[s][state] : nullptr;
+  }
+  // What the device's Get answers: the stored value, 0 out of range.
+  uint32_t RenderValue(RenderState state) { return ValueOf(RenderSlot(state)); }
+  uint32_t StageValue(int s, StageState state) { return ValueOf(StageSlot(s, state)); }
+  uint32_t SamplerValue(int s, SamplerState state) { return ValueOf(SamplerSlot(s, state)); }
+
   float* Transform(TransformKind kind) {
     switch (kind) {
       case kTransformWorld: return world;
@@ -97,6 +110,18 @@ struct DeviceStates {
         return nullptr;
     }
   }
+
+ private:
+  static uint32_t ValueOf(const uint32_t* slot) { return slot ? *slot : 0; }
 };
+
+// Makes `held` refer to `object` (either may be null). The new reference is taken before the old one
+// is dropped, so that binding the object already held never frees it.
+template <class T>
+void Rebind(T*& held, T* object) {
+  if (object) object->AddRef();
+  if (held) held->Release();
+  held = object;
+}
 
 }  // namespace platform

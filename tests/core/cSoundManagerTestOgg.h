@@ -1,8 +1,6 @@
 // Helpers of the sound tests: Ogg Vorbis files made on the spot with libvorbisenc, a working
 // folder of their own holding Data/Audio/, and decoding a file back for comparison.
 #pragma once
-#include <vorbis/vorbisenc.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "core/cOggReader.h"
+#include "tools/common/OggEncode.h"
 
 namespace soundtest {
 
@@ -22,60 +21,12 @@ inline bool WriteOgg(const std::string& path, int channels, int rate, int frames
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) {
-    std::fclose(f);
-    return false;
-  }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 7);
-  ogg_packet header, comments, codebooks;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &codebooks);
-  ogg_page page;
-  auto writePage = [&] {
-    std::fwrite(page.header, 1, size_t(page.header_len), f);
-    std::fwrite(page.body, 1, size_t(page.body_len), f);
-  };
-  while (ogg_stream_flush(&os, &page) != 0) writePage();
-  auto drain = [&] {
-    ogg_packet packet;
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      while (vorbis_bitrate_flushpacket(&vd, &packet) == 1) {
-        ogg_stream_packetin(&os, &packet);
-        while (ogg_stream_pageout(&os, &page) != 0) writePage();
-      }
-    }
-  };
-  for (int done = 0; done < frames;) {
-    const int n = std::min(1024, frames - done);
-    float** in = vorbis_analysis_buffer(&vd, n);
-    for (int i = 0; i < n; ++i)
-      for (int c = 0; c < channels; ++c) in[c][i] = value(done + i, c);
-    vorbis_analysis_wrote(&vd, n);
-    drain();
-    done += n;
-  }
-  vorbis_analysis_wrote(&vd, 0);
-  drain();
-  while (ogg_stream_flush(&os, &page) != 0) writePage();
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return std::fclose(f) == 0;
+  const bool encoded = oggencode::EncodeVorbis(
+      channels, rate, quality, 7, static_cast<size_t>(frames > 0 ? frames : 0),
+      [&](size_t frame, int c) { return value(static_cast<int>(frame), c); },
+      [&](const unsigned char* bytes, size_t count) { std::fwrite(bytes, 1, count, f); });
+  const bool closed = std::fclose(f) == 0;
+  return encoded && closed;
 }
 
 inline std::function<float(int, int)> Tone(double hz, double amplitude, int rate = 44100) {

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "core/cFileSystem.h"
 #include "core/cInterpreter.h"
 #include "platform/dialog.h"
@@ -20,6 +18,8 @@
 #include "render/cResourceManager.h"
 #include "render/cTexture.h"
 #include "tests/core/ScriptTestSupport.h"
+#include "tools/common/JpegEncode.h"
+#include "tools/common/ZtxHeader.h"
 
 namespace restest {
 
@@ -32,8 +32,8 @@ inline void KeepFatal(const char* text) { FatalMessages().emplace_back(text); }
 // Little-endian int32 fields followed by raw bytes: the layout of a texture file.
 inline std::string ZtxBytes(int32_t w, int32_t h, int32_t iw, int32_t ih, const std::string& texels) {
   std::string out;
-  for (int32_t v : {w, h, iw, ih})
-    for (int b = 0; b < 4; ++b) out.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF));
+  imageencode::AppendZtxHeader(out, static_cast<uint32_t>(w), static_cast<uint32_t>(h), static_cast<uint32_t>(iw),
+                               static_cast<uint32_t>(ih));
   return out + texels;
 }
 
@@ -55,33 +55,8 @@ std::string Texels(int n, Fn texel) {
 // pixel from pixel(x, y, component).
 template <class Fn>
 std::string EncodeJpeg(int width, int height, int components, Fn pixel, int quality = 95) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<unsigned char> row(static_cast<size_t>(width) * components);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const int y = static_cast<int>(cinfo.next_scanline);
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < components; ++c) row[x * components + c] = static_cast<unsigned char>(pixel(x, y, c));
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::string out(reinterpret_cast<char*>(buffer), size);
-  free(buffer);
-  return out;
+  const std::vector<uint8_t> bytes = imageencode::EncodeJpeg(width, height, components, quality, pixel);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {

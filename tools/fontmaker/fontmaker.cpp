@@ -24,13 +24,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/common/ZtxHeader.h"
+#include "tools/common/ToolSupport.h"
+
 namespace {
+
+using toolsupport::Fail;
 
 struct Description {
   std::string face;
@@ -41,19 +44,12 @@ struct Description {
   std::string metrics;
 };
 
-bool Fail(const std::string& what) {
-  std::fprintf(stderr, "fontmaker: %s\n", what.c_str());
-  return false;
-}
-
 bool ReadDescription(const std::string& path, Description& d) {
-  std::ifstream in(path);
-  if (!in) return Fail("cannot read " + path);
-  std::string line;
+  std::vector<std::string> lines;
+  if (!toolsupport::ReadLines(path, lines)) return Fail("cannot read " + path);
   int lineNo = 0;
-  while (std::getline(in, line)) {
+  for (const std::string& line : lines) {
     ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     std::istringstream ls(line);
     std::string key;
     if (!(ls >> key) || key[0] == '#') continue;
@@ -88,26 +84,6 @@ bool ReadDescription(const std::string& path, Description& d) {
 
 bool Printable(int code) { return (code >= 0x20 && code < 0x7F) || code >= 0xA0; }
 
-// Writes through a temporary file so that an interrupted build never leaves half a file.
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  std::string temp = path + ".part";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return Fail("cannot write " + path);
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return Fail("cannot write " + path);
-  }
-  return true;
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 class Maker {
  public:
   explicit Maker(FT_Library lib) : lib_(lib) {}
@@ -122,14 +98,16 @@ class Maker {
 
     std::vector<uint8_t> ztx;
     ztx.reserve(16 + texels_.size());
-    for (int i = 0; i < 4; ++i) PutU32(ztx, static_cast<uint32_t>(d.texture));
+    const uint32_t side = static_cast<uint32_t>(d.texture);
+    imageencode::AppendZtxHeader(ztx, side, side, side, side);
     ztx.insert(ztx.end(), texels_.begin(), texels_.end());
     std::vector<uint8_t> zfm;
     for (uint16_t w : widths_) {
       zfm.push_back(static_cast<uint8_t>(w & 0xFF));
       zfm.push_back(static_cast<uint8_t>(w >> 8));
     }
-    return WriteFile(outRoot + "/" + d.output, ztx) && WriteFile(outRoot + "/" + d.metrics, zfm);
+    return toolsupport::WriteOutput(outRoot + "/" + d.output, ztx) &&
+           toolsupport::WriteOutput(outRoot + "/" + d.metrics, zfm);
   }
 
  private:
@@ -235,18 +213,11 @@ class Maker {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string fontsDir = "/usr/share/fonts/truetype/dejavu", outRoot;
-  std::vector<std::string> descriptions;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--fonts" && i + 1 < argc) {
-      fontsDir = argv[++i];
-    } else if (a == "--out" && i + 1 < argc) {
-      outRoot = argv[++i];
-    } else {
-      descriptions.push_back(a);
-    }
-  }
+  toolsupport::ToolName() = "fontmaker";
+  const toolsupport::Arguments args = toolsupport::ParseArguments(argc, argv, {"--fonts", "--out"});
+  const std::string fontsDir = args.Option("--fonts", "/usr/share/fonts/truetype/dejavu");
+  const std::string outRoot = args.Option("--out");
+  const std::vector<std::string>& descriptions = args.files;
   if (outRoot.empty() || descriptions.empty()) {
     std::fprintf(stderr, "usage: fontmaker [--fonts folder] --out <run folder> <description>...\n");
     return 2;

@@ -20,30 +20,25 @@
 // Shapes are blended over what is drawn, with their edges smoothed. Text uses the game's own
 // fonts (the font maker's output below --fonts) and lays glyphs out as the text widget does. The
 // texels outside the image of a .ztx are transparent white; a .jpg drops the alpha channel.
-#include <cstddef>
-#include <cstdio>
-
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/common/JpegEncode.h"
+#include "tools/common/ToolSupport.h"
+#include "tools/common/ZtxHeader.h"
+
 namespace {
 
-bool Fail(const std::string& what) {
-  std::fprintf(stderr, "imagemaker: %s\n", what.c_str());
-  return false;
-}
+using toolsupport::Fail;
 
 struct Rgba {
   float r = 0, g = 0, b = 0, a = 0;
@@ -217,25 +212,9 @@ void Text(Canvas& cv, const Font& f, float x, float y, float cw, float ch, float
 
 uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  std::string temp = path + ".part";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return Fail("cannot write " + path);
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return Fail("cannot write " + path);
-  }
-  return true;
-}
-
 std::vector<uint8_t> EncodeZtx(const Canvas& cv, int tw, int th) {
   std::vector<uint8_t> out;
-  for (uint32_t v : {uint32_t(tw), uint32_t(th), uint32_t(cv.Width()), uint32_t(cv.Height())})
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  imageencode::AppendZtxHeader(out, uint32_t(tw), uint32_t(th), uint32_t(cv.Width()), uint32_t(cv.Height()));
   for (int y = 0; y < th; ++y) {
     for (int x = 0; x < tw; ++x) {
       if (x < cv.Width() && y < cv.Height()) {
@@ -250,37 +229,10 @@ std::vector<uint8_t> EncodeZtx(const Canvas& cv, int tw, int th) {
 }
 
 std::vector<uint8_t> EncodeJpeg(const Canvas& cv, int quality) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* mem = nullptr;
-  unsigned long memSize = 0;
-  jpeg_mem_dest(&cinfo, &mem, &memSize);
-  cinfo.image_width = static_cast<JDIMENSION>(cv.Width());
-  cinfo.image_height = static_cast<JDIMENSION>(cv.Height());
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(size_t(cv.Width()) * 3);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    int y = static_cast<int>(cinfo.next_scanline);
-    for (int x = 0; x < cv.Width(); ++x) {
-      const Rgba& p = cv.At(x, y);  // over black: the image has no alpha
-      row[3 * x] = Byte(p.r * p.a);
-      row[3 * x + 1] = Byte(p.g * p.a);
-      row[3 * x + 2] = Byte(p.b * p.a);
-    }
-    JSAMPROW rp = row.data();
-    jpeg_write_scanlines(&cinfo, &rp, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<uint8_t> out(mem, mem + memSize);
-  std::free(mem);
-  return out;
+  return imageencode::EncodeJpeg(cv.Width(), cv.Height(), 3, quality, [&](int x, int y, int c) {
+    const Rgba& p = cv.At(x, y);  // over black: the image has no alpha
+    return Byte((c == 0 ? p.r : c == 1 ? p.g : p.b) * p.a);
+  });
 }
 
 // Splits a line into words; a double-quoted word may hold blanks.
@@ -310,17 +262,15 @@ class Maker {
   Maker(std::string out, std::string fonts) : outRoot_(std::move(out)), fontRoot_(std::move(fonts)) {}
 
   bool Make(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return Fail("cannot read " + path);
+    std::vector<std::string> text;
+    if (!toolsupport::ReadLines(path, text)) return Fail("cannot read " + path);
     std::vector<std::vector<std::string>> lines;
     std::vector<int> lineNos;
-    std::string line;
-    for (int n = 1; std::getline(in, line); ++n) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::vector<std::string> w = Words(line);
+    for (size_t n = 0; n < text.size(); ++n) {
+      std::vector<std::string> w = Words(text[n]);
       if (w.empty() || w[0][0] == '#') continue;
       lines.push_back(w);
-      lineNos.push_back(n);
+      lineNos.push_back(static_cast<int>(n) + 1);
     }
     std::string output;
     int w = 0, h = 0, tw = 0, th = 0, quality = 90;
@@ -341,8 +291,8 @@ class Maker {
       if (!Draw(cv, lines[i])) return Fail(path + ":" + std::to_string(lineNos[i]) + ": bad line");
     }
     std::string ext = output.size() > 4 ? output.substr(output.size() - 4) : "";
-    if (ext == ".ztx") return WriteFile(outRoot_ + "/" + output, EncodeZtx(cv, tw, th));
-    if (ext == ".jpg") return WriteFile(outRoot_ + "/" + output, EncodeJpeg(cv, quality));
+    if (ext == ".ztx") return toolsupport::WriteOutput(outRoot_ + "/" + output, EncodeZtx(cv, tw, th));
+    if (ext == ".jpg") return toolsupport::WriteOutput(outRoot_ + "/" + output, EncodeJpeg(cv, quality));
     return Fail(path + ": output must end in .ztx or .jpg");
   }
 
@@ -439,18 +389,11 @@ class Maker {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string outRoot, fontRoot;
-  std::vector<std::string> descriptions;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--out" && i + 1 < argc) {
-      outRoot = argv[++i];
-    } else if (a == "--fonts" && i + 1 < argc) {
-      fontRoot = argv[++i];
-    } else {
-      descriptions.push_back(a);
-    }
-  }
+  toolsupport::ToolName() = "imagemaker";
+  const toolsupport::Arguments args = toolsupport::ParseArguments(argc, argv, {"--out", "--fonts"});
+  const std::string outRoot = args.Option("--out");
+  std::string fontRoot = args.Option("--fonts");
+  const std::vector<std::string>& descriptions = args.files;
   if (outRoot.empty() || descriptions.empty()) {
     std::fprintf(stderr, "usage: imagemaker --out <run folder> [--fonts <run folder>] <description>...\n");
     return 2;

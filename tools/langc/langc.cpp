@@ -14,11 +14,11 @@
 // (an empty text would shift every later id onto the wrong text) and ids given twice.
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tools/common/ToolSupport.h"
 
 namespace {
 
@@ -104,22 +104,9 @@ bool EncodeText(const std::string& where, const std::string& raw, std::string& o
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  std::string temp = path + ".part";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    Error(path, "cannot write");
-    return false;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    Error(path, "cannot write");
-    return false;
-  }
-  return true;
+  if (toolsupport::WriteWhole(path, bytes.data(), bytes.size())) return true;
+  Error(path, "cannot write");
+  return false;
 }
 
 }  // namespace
@@ -129,19 +116,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: langc <texts.txt> <table.zln> <chars.zsc>\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
+  std::vector<std::string> lines;
+  if (!toolsupport::ReadLines(argv[1], lines)) {
     Error(argv[1], "cannot read");
     return 1;
   }
   std::string table;
   std::set<std::string> seen;
-  std::string line;
   int lineNo = 0;
-  while (std::getline(in, line)) {
+  for (const std::string& line : lines) {
     ++lineNo;
     std::string where = std::string(argv[1]) + ":" + std::to_string(lineNo);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     size_t idEnd = line.find_first_of(" \t");
     std::string id = line.substr(0, idEnd);

@@ -17,28 +17,24 @@
 // two frequencies are the cut-off of a low-pass filter. Pan runs from -1 (left) to 1 (right). The
 // mix is scaled to one peak level. Noise comes from a fixed seed and the stream's serial
 // number from the output name, so the same description always gives the same bytes.
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/common/OggEncode.h"
+#include "tools/common/ToolSupport.h"
+
 namespace {
+
+using toolsupport::Fail;
 
 constexpr int kRate = 44100;
 constexpr double kPi = 3.14159265358979323846;
-
-bool Fail(const std::string& what) {
-  std::fprintf(stderr, "soundmaker: %s\n", what.c_str());
-  return false;
-}
 
 struct Voice {
   std::string wave;
@@ -66,13 +62,11 @@ bool KnownWave(const std::string& w) {
 double MidiHz(double note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
 bool ReadDescription(const std::string& path, Sound& s) {
-  std::ifstream in(path);
-  if (!in) return Fail("cannot read " + path);
+  std::vector<std::string> lines;
+  if (!toolsupport::ReadLines(path, lines)) return Fail("cannot read " + path);
   double tempo = 120, attack = 0.01, release = 0.1;
-  std::string line;
-  for (int n = 1; std::getline(in, line); ++n) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::istringstream ls(line);
+  for (size_t n = 1; n <= lines.size(); ++n) {
+    std::istringstream ls(lines[n - 1]);
     std::vector<std::string> w;
     for (std::string t; ls >> t;) w.push_back(t);
     if (w.empty() || w[0][0] == '#') continue;
@@ -184,100 +178,22 @@ uint32_t Serial(const std::string& name) {
 }
 
 bool Encode(const Sound& s, const std::vector<float>& pcm, std::vector<uint8_t>& out) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, s.channels, kRate, 0.4f)) {
-    vorbis_info_clear(&vi);
+  const size_t channels = static_cast<size_t>(s.channels);
+  auto sample = [&](size_t frame, int c) { return pcm[frame * channels + static_cast<size_t>(c)]; };
+  auto put = [&](const unsigned char* bytes, size_t count) { out.insert(out.end(), bytes, bytes + count); };
+  if (!oggencode::EncodeVorbis(s.channels, kRate, 0.4f, static_cast<int>(Serial(s.output)),
+                               pcm.size() / channels, sample, put))
     return Fail("encoder refused the settings");
-  }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, static_cast<int>(Serial(s.output)));
-  ogg_page og;
-  ogg_packet op;
-  auto put = [&](const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
-  {
-    ogg_packet header, comments, codebooks;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &codebooks);
-    while (ogg_stream_flush(&os, &og)) put(og);
-  }
-  const size_t frames = pcm.size() / s.channels;
-  const size_t chunk = 1024;
-  bool eos = false;
-  for (size_t at = 0; !eos;) {
-    size_t n = std::min(chunk, frames - at);
-    if (n == 0) {
-      vorbis_analysis_wrote(&vd, 0);
-    } else {
-      float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-      for (size_t i = 0; i < n; ++i)
-        for (int c = 0; c < s.channels; ++c) buf[c][i] = pcm[(at + i) * s.channels + c];
-      vorbis_analysis_wrote(&vd, static_cast<int>(n));
-      at += n;
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) {
-          put(og);
-          if (ogg_page_eos(&og)) eos = true;
-        }
-      }
-    }
-    if (n == 0 && !eos) {
-      while (ogg_stream_flush(&os, &og)) put(og);
-      eos = true;
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return true;
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  std::string temp = path + ".part";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return Fail("cannot write " + path);
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return Fail("cannot write " + path);
-  }
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string outRoot;
-  std::vector<std::string> descriptions;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--out" && i + 1 < argc) {
-      outRoot = argv[++i];
-    } else {
-      descriptions.push_back(a);
-    }
-  }
+  toolsupport::ToolName() = "soundmaker";
+  const toolsupport::Arguments args = toolsupport::ParseArguments(argc, argv, {"--out"});
+  const std::string outRoot = args.Option("--out");
+  const std::vector<std::string>& descriptions = args.files;
   if (outRoot.empty() || descriptions.empty()) {
     std::fprintf(stderr, "usage: soundmaker --out <run folder> <description>...\n");
     return 2;
@@ -286,7 +202,8 @@ int main(int argc, char** argv) {
   for (const std::string& d : descriptions) {
     Sound s;
     std::vector<uint8_t> bytes;
-    ok = ReadDescription(d, s) && Encode(s, Render(s), bytes) && WriteFile(outRoot + "/" + s.output, bytes) && ok;
+    ok = ReadDescription(d, s) && Encode(s, Render(s), bytes) &&
+         toolsupport::WriteOutput(outRoot + "/" + s.output, bytes) && ok;
   }
   return ok ? 0 : 1;
 }
