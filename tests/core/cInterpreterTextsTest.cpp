@@ -50,6 +50,11 @@ TEST_F(cInterpreterTextsTest, PairingRulesOfTheTable) {
   interpreter->ReadLanguageTable(nullptr, 0);
   Read(Bytes("ONLY_ID\0"));
   EXPECT_EQ(interpreter->GetTextCount(), 5);
+
+  // An id listed twice: the second text lands under the counted-up id, lookups find the first.
+  Read(Bytes("GUI_OK\0Fine\0GUI_OK\0Later\0"));
+  EXPECT_EQ(Text("GUI_OK"), "Fine");
+  EXPECT_EQ(Text("GUI_OK1"), "Later");
 }
 
 TEST_F(cInterpreterTextsTest, MissingIdsLogEveryTimeAndAnswerEmpty) {
