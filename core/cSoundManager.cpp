@@ -256,6 +256,13 @@ bool cSoundChannel::OpenStream(int32_t offset) {
   StopStream();
   std::string file;
   bool opened = ResolveSoundFile(musicPath, file) && decoder.Open(file.c_str());
+  // The music buffer is stereo: a mono stream is widened, anything with more channels is refused
+  // rather than played as two of them.
+  if (opened && decoder.GetChannels() != 1 && decoder.GetChannels() != kMusicChannels) {
+    Log("Cannot play music \"" + musicPath + "\": " + cString::FromInt(decoder.GetChannels()) + " channels", 2);
+    decoder.Close();
+    opened = false;
+  }
   if (opened && decoder.GetRate() != platform::kAudioRate &&
       (decoder.GetRate() < platform::kFrequencyMin || decoder.GetRate() > platform::kFrequencyMax)) {
     Log("Cannot play the sample rate of \"" + musicPath + "\"", 2);

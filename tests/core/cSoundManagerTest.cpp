@@ -359,6 +359,16 @@ TEST_F(SoundManagerTest, MusicThatYieldsNothingStopsAndAStartOffsetSkipsIn) {
   EXPECT_EQ(m->GetPendingTransition(), 0);
   EXPECT_EQ(m->GetBuffer()->GetVolume(), platform::kVolumeSilent);
 
+  // More channels than the stereo buffer holds: refused with a line, the old track stopped.
+  ASSERT_TRUE(WriteOgg(ScopedAudioFolder::File("music/three"), 3, kRate, kRate, soundtest::Tone(220, 0.3)));
+  sm->PlayMusic("music/a", 1, 0, 0, 0);
+  ASSERT_TRUE(m->IsPlaying());
+  console.Clear();
+  sm->PlayMusic("music/three", 1, 0, 0, 0);
+  EXPECT_TRUE(m->IsIdle());
+  EXPECT_NE(std::strstr(LastLog(), "music/three"), nullptr) << LastLog();
+  EXPECT_EQ(m->GetBuffer()->GetVolume(), platform::kVolumeSilent);
+
   // The offset counts bytes of the stereo stream.
   sm->PlayMusic("music/a", 1, 0, 0, 4 * 1000);
   const std::vector<int16_t> a = soundtest::Decode(ScopedAudioFolder::File("music/a"), 2);

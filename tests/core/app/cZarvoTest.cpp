@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/cFileSystem.h"
+#include "core/cSoundManager.h"
 #include "core/cWorker.h"
 #include "platform/clock.h"
 #include "platform/editorlink.h"
@@ -201,6 +203,32 @@ TEST_F(AppTest, ResetWaitsForAnEmptyJobQueueWhileFramesGoOn) {
   EXPECT_EQ(app->shutdowns, 1);
   EXPECT_EQ(app->inits, 2);
   EXPECT_FALSE(app->IsResetPending());
+}
+
+TEST_F(AppTest, ResetKeepsTheVolumesOfTheSoundAndZeroWithoutADevice) {
+  Start();
+  Run("SFXVolume 0.5");
+  Run("MusicVolume 0.3");
+  Run("reset");
+  EXPECT_FLOAT_EQ(app->GetSFXVolume(), 0.5f);
+  EXPECT_NEAR(app->GetMusicVolume(), 0.3f, 1e-6);
+  ASSERT_NE(app->GetSoundManager(), nullptr);
+  EXPECT_FLOAT_EQ(app->GetSoundManager()->GetSFXVolume(), 0.5f);
+  EXPECT_NEAR(app->GetSoundManager()->GetMusicVolume(), 0.3f, 1e-6);
+
+  // The next sound manager finds no device; the reset after it has no volumes to keep, until a
+  // configuration file sets them again.
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  Run("reset");
+  ASSERT_TRUE(app->GetSoundManager()->HasNoDevice());
+  Run("reset");
+  EXPECT_EQ(app->GetSFXVolume(), 0.0f);
+  EXPECT_EQ(app->GetMusicVolume(), 0.0f);
+  env.PutConfig("SFXVolume 0.25\r\nMusicVolume 0.75\r\n");
+  Run("reset");
+  EXPECT_FLOAT_EQ(app->GetSFXVolume(), 0.25f);
+  EXPECT_FLOAT_EQ(app->GetMusicVolume(), 0.75f);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 TEST_F(AppTest, ShutdownEndsTheJobThreadBeforeTheGameAndKeepsTheRestUntilAfter) {

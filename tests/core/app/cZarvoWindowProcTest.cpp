@@ -83,9 +83,23 @@ TEST_F(WindowProcTest, MessagesReachTheRootInterfaceAsTheTableSays) {
   }
 }
 
-TEST_F(WindowProcTest, ScreenSaverAndPowerRequestsAreRefusedAndLogged) {
-  EXPECT_FALSE(WindowProc(Make(platform::MessageType::PowerRequest)));
-  EXPECT_TRUE(ConsoleCapture::Saw("System: Power..."));
+TEST_F(WindowProcTest, SystemMessagesLogTheirLineAndPowerRequestsAreRefused) {
+  using T = platform::MessageType;
+  const struct {
+    T type;
+    const char* line;
+    bool passedOn;
+  } cases[] = {
+      {T::PowerRequest, "System: Power...", false},
+      {T::Activate, "System: Activate...", false},
+      {T::Restore, "System: Restore...", true},
+      {T::Show, "System: Query Open...", true},
+  };
+  for (const auto& c : cases) {
+    ConsoleCapture::Lines().clear();
+    EXPECT_EQ(WindowProc(Make(c.type)), c.passedOn) << c.line;
+    EXPECT_EQ(ConsoleCapture::Lines(), std::vector<std::string>{c.line});
+  }
   EXPECT_FALSE(app.IsQuitRequested());
 }
 
