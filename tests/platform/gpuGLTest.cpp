@@ -209,7 +209,18 @@ TEST_F(GpuPixels, ClampAgainstWrap) {
     EXPECT_PIXEL_NEAR(Pixel(20, 24), 0xFF00FF00u, 2);   // u = 0.625
     EXPECT_PIXEL_NEAR(Pixel(40, 24), c.at56, 2);        // u = 1.25
   }
+  // Addressing belongs to the stage: a texture bound after the state was set (and never bound
+  // before) is clamped too, and so is the first one when it comes back.
+  Texture* other = MakeTexture(2, 1, {0xFFFF0000, 0xFF00FF00});
+  ASSERT_NE(other, nullptr);
+  for (Texture* bound : {other, t}) {
+    device->Clear(kClearTarget, 0xFF000000, 1.0f, 0);
+    device->SetTexture(0, bound);
+    Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF, 0, 0, 2, 1);
+    EXPECT_PIXEL_NEAR(Pixel(40, 24), 0xFF00FF00u, 2);
+  }
   device->SetTexture(0, nullptr);
+  other->Release();
   t->Release();
 }
 
@@ -457,6 +468,93 @@ TEST_F(GpuPixels, DirectionalLightOnALitMaterial) {
   device->SetVertexFormat(kPosColor | kVertexTex1);
   device->DrawIndexedPrimitiveUP(kPrimTriangleList, 0, 4, 2, kQuad, kFormatIndex16, v, sizeof(V));
   EXPECT_PIXEL_NEAR(Pixel(32, 24), 0xFF404040u, 3);
+}
+
+TEST_F(GpuPixels, PointLightsSitInWorldSpaceAndFadeWithDistance) {
+  device->SetRenderState(kRsLighting, 1);
+  device->SetRenderState(kRsAmbient, 0);
+  device->SetRenderState(kRsColorVertex, 0);
+  Material m;
+  m.diffuse = ColorValue{1, 1, 1, 1};
+  device->SetMaterial(m);
+  // The light hangs 0.25 in front of the centre of a quad of half-side 0.25 (world x -1): every
+  // corner sees it at d^2 = 0.1875 under cos = 0.25 / d = 0.577.
+  Light light;
+  light.type = kLightPoint;
+  light.diffuse = ColorValue{1, 1, 1, 1};
+  light.position[0] = -1.0f, light.position[1] = 0, light.position[2] = 0.25f;
+  light.range = 300;
+  light.attenuation0 = 1;
+  struct Case {
+    float attenuation2;
+    uint32_t expected;
+  } cases[] = {
+      {0.0f, 0xFF939393},  // 0.577
+      {4.0f, 0xFF545454},  // 0.577 / (1 + 4 x 0.1875)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attenuation2);
+    light.attenuation2 = c.attenuation2;
+    device->SetLight(0, light);
+    device->LightEnable(0, true);
+    // Set after the light: the light must still move with the view at the draw, which brings
+    // world x -1 to the left quarter of the screen.
+    const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1};
+    device->SetTransform(kTransformView, view);
+    device->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    VN v[4] = {{-1.25f, 0.25f, 0.5f, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+               {-0.75f, 0.25f, 0.5f, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+               {-0.75f, -0.25f, 0.5f, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+               {-1.25f, -0.25f, 0.5f, 0, 0, -1, 0xFFFFFFFF, 0, 0}};
+    device->SetVertexFormat(kPosNormalColorTex);
+    device->DrawIndexedPrimitiveUP(kPrimTriangleList, 0, 4, 2, kQuad, kFormatIndex16, v, sizeof(VN));
+    EXPECT_PIXEL_NEAR(Pixel(16, 24), c.expected, 3);
+  }
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  device->SetTransform(kTransformView, identity);
+  device->LightEnable(0, false);
+}
+
+TEST_F(GpuPixels, SpecularIsAddedAfterTexturing) {
+  Texture* black = MakeTexture(1, 1, {0xFF000000});
+  ASSERT_NE(black, nullptr);
+  UseTexture(black, kOpModulate, kArgTexture, kArgDiffuse);
+  device->SetRenderState(kRsLighting, 1);
+  device->SetRenderState(kRsAmbient, 0);
+  device->SetRenderState(kRsColorVertex, 0);
+  Material m;
+  m.diffuse = ColorValue{1, 1, 1, 1};
+  m.specular = ColorValue{1, 1, 1, 1};
+  m.power = 1;
+  device->SetMaterial(m);
+  Light light;
+  light.type = kLightDirectional;
+  light.diffuse = ColorValue{1, 1, 1, 1};
+  light.specular = ColorValue{1, 1, 1, 1};
+  light.direction[0] = 0, light.direction[1] = 0, light.direction[2] = 1;
+  device->SetLight(0, light);
+  device->LightEnable(0, true);
+  auto draw = [&] {
+    device->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    VN v[4] = {{-0.2f, 0.2f, 0.5f, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+               {0.2f, 0.2f, 0.5f, 0, 0, -1, 0xFFFFFFFF, 1, 0},
+               {0.2f, -0.2f, 0.5f, 0, 0, -1, 0xFFFFFFFF, 1, 1},
+               {-0.2f, -0.2f, 0.5f, 0, 0, -1, 0xFFFFFFFF, 0, 1}};
+    device->SetVertexFormat(kPosNormalColorTex);
+    device->DrawIndexedPrimitiveUP(kPrimTriangleList, 0, 4, 2, kQuad, kFormatIndex16, v, sizeof(VN));
+    return Pixel(32, 24);
+  };
+  // The black texture swallows the lit diffuse colour; only a highlight added afterwards shows.
+  device->SetRenderState(kRsSpecularEnable, 0);
+  EXPECT_PIXEL_NEAR(draw(), 0xFF000000u, 2);
+  device->SetRenderState(kRsSpecularEnable, 1);
+  const uint32_t lit = draw();
+  EXPECT_GT((lit >> 16) & 0xFF, 0xC0u);
+  EXPECT_EQ((lit >> 16) & 0xFF, lit & 0xFF);
+  device->SetRenderState(kRsSpecularEnable, 0);
+  device->LightEnable(0, false);
+  device->SetTexture(0, nullptr);
+  black->Release();
 }
 
 TEST_F(GpuPixels, TargetCopyKeepsTheTopRowFirst) {
