@@ -12,7 +12,7 @@ using restest::ResourceEnv;
 // One row per material. Settings are written as short words:
 //   blend, nozw (no depth writes), noz (no depth test), lit (lighting, diffuse FFFFFFFF), wrap,
 //   gui, two (two-sided), add (destBlend one), src=, ref= (alphaRef), op0= (stage 0 colorOp),
-//   a2= (stage 0 alphaArg2), tf= amb= dif= em= spec= (hex colours), pow=;
+//   a2= (stage 0 alphaArg2), tf= amb= dif= em= spc= (hex colours), pow=;
 //   refl=<texture> names a stage-1 reflection (only on wide windows unless "always"), with
 //   c1= (colorOp), ao= (alphaOp), aa= (alphaArg1), tci= (hex texCoordIndex); colorArg1 is 1.
 struct Row {
@@ -49,30 +49,30 @@ const Row kRows[] = {
     {"SYSTEM/y_token_creature", "blend lit ref=4 amb=FF505050 op0=6"},
     {"SYSTEM/a_metal_01", "lit tf=B0FFFFFF refl=glass_reflection_01 c1=7 ao=2 aa=1 tci=40000"},
     {"SYSTEM/a_metal_02",
-     "lit tf=B0FFFFFF spec=FF101010 op0=5 refl=glass_reflection_02 c1=14 ao=14 aa=1 tci=40000"},
+     "lit tf=B0FFFFFF spc=FF101010 op0=5 refl=glass_reflection_02 c1=14 ao=14 aa=1 tci=40000"},
     {"SYSTEM/a_plastic_01", "lit tf=D0FFFFFF op0=5 refl=glass_reflection_02 c1=14 ao=14 aa=1 tci=40000"},
     {"SYSTEM/a_metal_03",
-     "lit tf=80FFFFFF spec=FF101010 amb=FF606060 pow=50 op0=5 "
+     "lit tf=80FFFFFF spc=FF101010 amb=FF606060 pow=50 op0=5 "
      "refl=glass_reflection_01 c1=6 ao=14 aa=1 tci=40000"},
     {"SYSTEM/n_crystal_01",
-     "blend lit ref=32 tf=C0FFFFFF spec=FF101010 amb=FF202020 pow=3 op0=5 "
+     "blend lit ref=32 tf=C0FFFFFF spc=FF101010 amb=FF202020 pow=3 op0=5 "
      "refl=glass_reflection_01 always c1=6 ao=5 aa=1 tci=10000"},
     {"SYSTEM/n_crystal_02",
-     "blend lit ref=1 tf=40FFFFFF spec=FF101010 amb=FF302020 pow=3 op0=5 "
+     "blend lit ref=1 tf=40FFFFFF spc=FF101010 amb=FF302020 pow=3 op0=5 "
      "refl=glass_reflection_01 always c1=6 ao=5 aa=1 tci=10000"},
     {"SYSTEM/b_metal_03",
-     "blend two lit tf=80FFFFFF spec=FF202020 amb=FF606060 pow=50 op0=5 "
+     "blend two lit tf=80FFFFFF spc=FF202020 amb=FF606060 pow=50 op0=5 "
      "refl=glass_reflection_01 c1=6 ao=2 aa=1 tci=40000"},
     {"SYSTEM/z_metal_03",
-     "blend two lit tf=80FFFFFF spec=FF202020 amb=FF606060 pow=50 op0=5 "
+     "blend two lit tf=80FFFFFF spc=FF202020 amb=FF606060 pow=50 op0=5 "
      "refl=glass_reflection_01 c1=6 ao=2 aa=1 tci=40000"},
     {"SYSTEM/a_glass_01",
-     "lit tf=80FFFFFF spec=FF202020 pow=50 op0=5 refl=glass_reflection_02 c1=5 ao=14 aa=1 tci=40000"},
+     "lit tf=80FFFFFF spc=FF202020 pow=50 op0=5 refl=glass_reflection_02 c1=5 ao=14 aa=1 tci=40000"},
     {"SYSTEM/a_glass_02",
-     "lit tf=80FFFFFF spec=FF202020 pow=50 op0=5 blend two nozw "
+     "lit tf=80FFFFFF spc=FF202020 pow=50 op0=5 blend two nozw "
      "refl=glass_reflection_02 c1=5 ao=14 aa=1 tci=40000"},
     {"SYSTEM/x_glass_01",
-     "blend two nozw lit spec=FF202020 pow=50 op0=5 refl=glass_reflection_02 c1=5 ao=4 tci=40000"},
+     "blend two nozw lit spc=FF202020 pow=50 op0=5 refl=glass_reflection_02 c1=5 ao=4 tci=40000"},
     {"SYSTEM/blendedlightedbright_red", "blend two lit ref=64 pow=50 em=FF040100 op0=5"},
     {"SYSTEM/blendedlightedambient", "blend two lit ref=64 amb=FF909090 dif=FF020202 op0=5"},
 };
@@ -114,7 +114,7 @@ Expected Parse(const char* settings) {
     else if (key == "amb") e.colors.ambient = hex();
     else if (key == "dif") e.colors.diffuse = hex();
     else if (key == "em") e.colors.emissive = hex();
-    else if (key == "spec") e.colors.specular = hex();
+    else if (key == "spc") e.colors.specular = hex();
     else if (key == "pow") e.colors.power = std::stof(value);
     else if (key == "refl") { e.reflection = value; e.stage1.colorArg1 = 1; }
     else if (key == "always") e.always = true;
