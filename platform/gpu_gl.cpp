@@ -323,6 +323,10 @@ class GLDevice : public Device {
        stagesDirty_ = true;
   // Client arrays as the last draw left them.
   bool normalArray_ = false, colorArray_ = false;
+  // The current normal and colour are known to hold the values drawn without arrays (zero,
+  // opaque white). A draw with the array leaves the current value undefined; setting it again
+  // at every draw makes the driver revalidate its vertex inputs.
+  bool zeroNormalSet_ = false, whiteColorSet_ = false;
   uint32_t coordArrays_ = 0;  // bit per unit
   bool lastHadDiffuse_ = false;
   int unitsOn_ = 0;  // texture units enabled by the last draw
@@ -1006,25 +1010,32 @@ void GLDevice::PrepareDraw(uint32_t vf, const uint8_t* vertices, int stride) {
   } else {
     // Drawn lit without normals: no light reaches it, as with a zero normal.
     if (normalArray_) glDisableClientState(GL_NORMAL_ARRAY);
-    glNormal3f(0, 0, 0);
+    if (!zeroNormalSet_) glNormal3f(0, 0, 0);
   }
   normalArray_ = hasNormal;
+  zeroNormalSet_ = !hasNormal;
   if (hasDiffuse) {
     if (!colorArray_) glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, vertices + offset);
     offset += 4;
   } else {
     if (colorArray_) glDisableClientState(GL_COLOR_ARRAY);
-    glColor4f(1, 1, 1, 1);
+    if (!whiteColorSet_) glColor4f(1, 1, 1, 1);
   }
   colorArray_ = hasDiffuse;
+  whiteColorSet_ = !hasDiffuse;
   uint32_t wanted = 0;
   for (int s = 0; s < unitsOn_; ++s)
     if (static_cast<int>(states_.stage[s][kTssTexCoordIndex] & 0xFFFF) < coordSets) wanted |= 1u << s;
+  // Outside this loop the client unit is always the first one.
+  int clientUnit = 0;
   for (int s = 0; s < kMaxStages; ++s) {
     const uint32_t bit = 1u << s;
     if (!((wanted | coordArrays_) & bit)) continue;
-    glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s));
+    if (s != clientUnit) {
+      glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s));
+      clientUnit = s;
+    }
     if (wanted & bit) {
       if (!(coordArrays_ & bit)) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
       int set = static_cast<int>(states_.stage[s][kTssTexCoordIndex] & 0xFFFF);
@@ -1034,7 +1045,7 @@ void GLDevice::PrepareDraw(uint32_t vf, const uint8_t* vertices, int stride) {
     }
   }
   coordArrays_ = wanted;
-  glClientActiveTexture(GL_TEXTURE0);
+  if (clientUnit != 0) glClientActiveTexture(GL_TEXTURE0);
 }
 
 GLenum GLDevice::ModeOf(Primitive type, int primitiveCount, int& count) {

@@ -113,6 +113,11 @@ void cRenderer::SetTextureStage(int32_t stage, const cTextureStage& r, bool forc
   platform::Device* d = GetDevice();
   if (!d || stage < 0 || stage >= kStageCacheSize) return;
   cTextureStage& c = stageCache[stage];
+  // Every draw passes every stage; nearly all of them are unchanged. A bitwise match sends
+  // nothing below either (equal values compare equal; a matrix holding a NaN is skipped by the
+  // device as an equal matrix).
+  static_assert(sizeof(cTextureStage) == 8 * sizeof(int32_t) + sizeof(cMatrix4), "no padding");
+  if (!force && std::memcmp(&r, &c, sizeof(cTextureStage)) == 0) return;
   auto tss = [&](int32_t wanted, int32_t cached, platform::StageState state, uint32_t sent) {
     if (force || wanted != cached) d->SetTextureStageState(stage, state, sent);
   };
