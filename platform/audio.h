@@ -110,8 +110,7 @@ class AudioDevice {
   mutable std::mutex lock_;
   SoundBuffer* slots_[kAudioBufferSlots] = {};
   uint64_t framesRendered_ = 0;
-  float* accumulator_ = nullptr;
-  int accumulatorFrames_ = 0;
+  float* accumulator_ = nullptr;  // one slice of Render, made on first use
   const char* backendName_;
 };
 
@@ -123,6 +122,5 @@ AudioDevice* OpenSilentAudioDevice();
 // The window module's in-front state: while the window is not in front the output is silent
 // (buffers go on playing). Starts in front.
 void SetAudioForeground(bool inFront);
-bool AudioForeground();
 
 }  // namespace platform

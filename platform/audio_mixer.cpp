@@ -27,7 +27,6 @@ float Attenuation(int hundredthsDb) {
 }  // namespace
 
 void SetAudioForeground(bool inFront) { gForeground.store(inFront); }
-bool AudioForeground() { return gForeground.load(); }
 
 // ---- SoundBuffer ------------------------------------------------------------------------------
 
@@ -185,13 +184,10 @@ uint64_t AudioDevice::FramesRendered() const {
 void AudioDevice::Render(int16_t* out, int frames) {
   if (frames <= 0) return;
   std::lock_guard<std::mutex> hold(lock_);
-  if (!accumulator_) {
-    accumulator_ = new float[2 * kSliceFrames];
-    accumulatorFrames_ = kSliceFrames;
-  }
+  if (!accumulator_) accumulator_ = new float[2 * kSliceFrames];
   const bool audible = gForeground.load();
   for (int done = 0; done < frames;) {
-    const int n = std::min(frames - done, accumulatorFrames_);
+    const int n = std::min(frames - done, kSliceFrames);
     std::fill(accumulator_, accumulator_ + 2 * n, 0.0f);
     for (SoundBuffer* b : slots_) {
       if (b && b->playing_) MixBuffer(*b, accumulator_, n);

@@ -50,7 +50,6 @@ class EditorLink {
   void Disconnect();
   // Looks for the tool somewhere else from now on (dropping the connection when it changes).
   void SetPath(const std::string& socketPath);
-  bool IsConnected() const { return fd_ >= 0; }
 
  private:
   bool ConnectLocked();

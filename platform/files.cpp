@@ -232,11 +232,6 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsReadOnly(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
-}
-
 bool IsWritable(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {

@@ -34,8 +34,6 @@ bool IsFile(const std::string& path);      // a regular file (or a link to one)
 bool IsFolder(const std::string& path);
 // Present without read-only permission, or absent in a folder that can be written.
 bool IsWritable(const std::string& path);
-// True when path carries no write permission bits (the read-only attribute).
-bool IsReadOnly(const std::string& path);
 int64_t FileSize(const std::string& path);  // -1 when absent
 bool RemoveFile(const std::string& path);   // a file only; false when absent
 bool MakeFolder(const std::string& path);   // with its parents; true when it already exists

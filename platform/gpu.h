@@ -310,7 +310,6 @@ class Texture : public Resource {
   Format GetFormat() const { return format_; }
   uint32_t GetUsage() const { return usage_; }
   Pool GetPool() const { return pool_; }
-  int GetLevelCount() const { return 1; }
 
   Result Lock(LockedRect& out, bool readOnly);
   void Unlock();

@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -77,12 +78,6 @@ class GLIndexBuffer : public IndexBuffer {
  public:
   GLIndexBuffer(int length, uint32_t usage, Format f, Pool pool) : IndexBuffer(length, usage, f, pool) {}
 };
-
-float FloatOf(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
 
 void ArgbToFloats(uint32_t argb, float out[4]) {
   out[0] = ((argb >> 16) & 0xFF) / 255.0f;
@@ -289,6 +284,7 @@ class GLDevice : public Device {
 
  private:
   bool MakeBackBuffer();
+  void StartOnBackBuffer();
   void FlushDeleted();
   void ApplyAllRenderStates();
   void ApplyRenderState(RenderState state);
@@ -378,7 +374,6 @@ bool GLDevice::Start() {
   backBuffer_ = new Surface(nullptr, this);
   target_ = backBuffer_;
   backBuffer_->AddRef();
-  BindTarget(backFramebuffer_, params_.backBufferHeight);
 
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &whiteTexture_);
@@ -392,11 +387,19 @@ bool GLDevice::Start() {
   glHint(GL_FOG_HINT, GL_NICEST);
   glFogi(GL_FOG_COORDINATE_SOURCE, GL_FRAGMENT_DEPTH);
   glEnableClientState(GL_VERTEX_ARRAY);
+  StartOnBackBuffer();
+  SDL_GL_SetSwapInterval(params_.immediate ? 0 : 1);
+  return true;
+}
+
+// A new or reset device draws into its back buffer with every state at its default, and sends
+// every cached state again at the next draw.
+void GLDevice::StartOnBackBuffer() {
+  BindTarget(backFramebuffer_, params_.backBufferHeight);
   states_.SetDefaults(params_.backBufferWidth, params_.backBufferHeight, params_.autoDepthStencil);
   ApplyAllRenderStates();
   SetViewport(states_.viewport);
-  SDL_GL_SetSwapInterval(params_.immediate ? 0 : 1);
-  return true;
+  transformsDirty_ = projectionDirty_ = lightsDirty_ = materialDirty_ = stagesDirty_ = true;
 }
 
 void GLDevice::FlushDeleted() {
@@ -426,11 +429,7 @@ Result GLDevice::Reset(const PresentParams& params) {
   if (target_) target_->Release();
   target_ = backBuffer_;
   backBuffer_->AddRef();
-  BindTarget(backFramebuffer_, params_.backBufferHeight);
-  states_.SetDefaults(params_.backBufferWidth, params_.backBufferHeight, params_.autoDepthStencil);
-  ApplyAllRenderStates();
-  SetViewport(states_.viewport);
-  transformsDirty_ = projectionDirty_ = lightsDirty_ = materialDirty_ = stagesDirty_ = true;
+  StartOnBackBuffer();
   return kOk;
 }
 
@@ -523,9 +522,9 @@ void GLDevice::ApplyRenderState(RenderState state) {
                                                            : GL_LINEAR);
       break;
     case kRsFogColor: ArgbToFloats(v, c); glFogfv(GL_FOG_COLOR, c); break;
-    case kRsFogStart: glFogf(GL_FOG_START, FloatOf(v)); break;
-    case kRsFogEnd: glFogf(GL_FOG_END, FloatOf(v)); break;
-    case kRsFogDensity: glFogf(GL_FOG_DENSITY, FloatOf(v)); break;
+    case kRsFogStart: glFogf(GL_FOG_START, std::bit_cast<float>(v)); break;
+    case kRsFogEnd: glFogf(GL_FOG_END, std::bit_cast<float>(v)); break;
+    case kRsFogDensity: glFogf(GL_FOG_DENSITY, std::bit_cast<float>(v)); break;
     case kRsTextureFactor: stagesDirty_ = true; break;
     case kRsLighting: SetEnabled(GL_LIGHTING, v != 0); break;
     case kRsAmbient: ArgbToFloats(v, c); glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c); break;

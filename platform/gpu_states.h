@@ -1,6 +1,7 @@
 // The state a device holds, with the values a new or reset device starts with. Both backends keep
 // one so that Get answers what Set stored, whatever the backend sends underneath.
 #pragma once
+#include <bit>
 #include <cstring>
 
 #include "platform/gpu.h"
@@ -21,11 +22,6 @@ struct DeviceStates {
 
   void SetDefaults(int width, int height, bool depth) {
     static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    auto bits = [](float f) {
-      uint32_t u;
-      std::memcpy(&u, &f, 4);
-      return u;
-    };
     uint32_t* r = render;
     r[kRsZEnable] = depth ? 1 : 0;
     r[kRsFillMode] = kFillSolid;
@@ -42,9 +38,9 @@ struct DeviceStates {
     r[kRsSpecularEnable] = 0;
     r[kRsFogColor] = 0;
     r[kRsFogTableMode] = kFogNone;
-    r[kRsFogStart] = bits(0.0f);
-    r[kRsFogEnd] = bits(1.0f);
-    r[kRsFogDensity] = bits(1.0f);
+    r[kRsFogStart] = std::bit_cast<uint32_t>(0.0f);
+    r[kRsFogEnd] = std::bit_cast<uint32_t>(1.0f);
+    r[kRsFogDensity] = std::bit_cast<uint32_t>(1.0f);
     r[kRsTextureFactor] = 0xFFFFFFFFu;
     r[kRsLighting] = 1;
     r[kRsAmbient] = 0;

@@ -203,19 +203,18 @@ TEST(FileQueries, ExistsWritableSizeRemoveAndMakeFolder) {
 
   const struct {
     std::string path;
-    bool exists, writable, readOnly;
+    bool exists, writable;
     int64_t size;
   } cases[] = {
-      {t / "rw.txt", true, true, false, 5},
-      {t / "ro.txt", true, false, true, 1},
-      {t / "absent.txt", false, true, false, -1},
-      {t / "nofolder/absent.txt", false, false, false, -1},
-      {t / "rw.txt/below", false, false, false, -1},
+      {t / "rw.txt", true, true, 5},
+      {t / "ro.txt", true, false, 1},
+      {t / "absent.txt", false, true, -1},
+      {t / "nofolder/absent.txt", false, false, -1},
+      {t / "rw.txt/below", false, false, -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Exists(c.path), c.exists) << c.path;
     EXPECT_EQ(IsWritable(c.path), c.writable) << c.path;
-    EXPECT_EQ(IsReadOnly(c.path), c.readOnly) << c.path;
     EXPECT_EQ(FileSize(c.path), c.size) << c.path;
   }
   EXPECT_TRUE(IsFile(t / "rw.txt"));
