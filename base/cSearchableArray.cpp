@@ -5,11 +5,7 @@
 
 #include "base/MemoryManager.h"
 
-namespace {
-
-// The trailing decimal number counted up with its digit count kept: Token09 -> Token10,
-// Box9 -> Box10, 99 -> 100, Unnamed -> Unnamed1. Counted on the digits themselves, so any length
-// of run works.
+// Counted on the digits themselves, so a run of any length never overflows.
 cString NextUniqueName(const cString& name) {
   const char* text = name.CStr();
   const int32_t length = static_cast<int32_t>(std::strlen(text));
@@ -31,8 +27,6 @@ cString NextUniqueName(const cString& name) {
   result.Append(digits);
   return result;
 }
-
-}  // namespace
 
 cSearchableArray::~cSearchableArray() {
   byName.Free();

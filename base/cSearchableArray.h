@@ -52,6 +52,10 @@ class cSearchableArray {
   bool orderSorted = false;
 };
 
+// The name a table gives an object whose name is taken: the trailing decimal number counted up by
+// one, keeping at least its digit count (Unnamed -> Unnamed1, Box007 -> Box008, 99 -> 100).
+cString NextUniqueName(const cString& name);
+
 // h = h * 31 + c over the characters, c taken as a signed byte, 32-bit wrap-around.
 uint32_t HashString(const cString& text);
 uint32_t HashString(const char* text);

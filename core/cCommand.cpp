@@ -160,15 +160,14 @@ void cCommand::ClearArguments() {
   givenCount_ = 0;
 }
 
+cArgument* cCommand::TakeArgument() {
+  if (spare_.count > 0) return spare_.items[--spare_.count];
+  return new cArgument();
+}
+
 void cCommand::AddArgument(const char* text, int32_t length) {
-  cArgument* argument = nullptr;
-  if (spare_.count > 0) {
-    argument = spare_.items[spare_.count - 1];
-    --spare_.count;
-  } else {
-    argument = new cArgument();
-    if (!argument) return;
-  }
+  cArgument* argument = TakeArgument();
+  if (!argument) return;
   argument->Set(text, length);
   if (arguments_.Add(argument) < 0) delete argument;
 }
@@ -244,15 +243,9 @@ void cCommand::ApplyDefaults(const cCommand* registered) {
   type_ = registered->type_;
   id_ = registered->id_;
   for (int32_t j = arguments_.count; j < registered->arguments_.count; ++j) {
-    const cArgument* source = registered->arguments_.items[j];
-    cArgument* argument = nullptr;
-    if (spare_.count > 0) {
-      argument = spare_.items[--spare_.count];
-    } else {
-      argument = new cArgument();
-      if (!argument) return;
-    }
-    *argument = *source;
+    cArgument* argument = TakeArgument();
+    if (!argument) return;
+    *argument = *registered->arguments_.items[j];
     if (arguments_.Add(argument) < 0) delete argument;
   }
 }

@@ -80,6 +80,8 @@ class cCommand : public cSearchable {
 
  private:
   void ClearArguments();
+  // A spare argument when one is kept, else a new one; null when the memory manager refuses.
+  cArgument* TakeArgument();
   void AddArgument(const char* text, int32_t length);
 
   bool system_ = false;

@@ -40,11 +40,7 @@ void EchoToStandardError(const cString& line) {
 
 }  // namespace
 
-cConsole::cConsole() {
-  lines_.grow = 16;
-  scratch_.grow = 16;
-  g_console = this;
-}
+cConsole::cConsole() { g_console = this; }
 
 cConsole::~cConsole() {
   for (int32_t i = 0; i < lines_.count; ++i) delete lines_[i];
@@ -172,8 +168,6 @@ void cConsole::SetSize(int32_t n) {
   lines_ = std::move(scratch_);
   scratch_ = std::move(old);
   scratch_.SetSize(0);
-  lines_.grow = 16;
-  scratch_.grow = 16;
   writePos_ = 0;
 }
 

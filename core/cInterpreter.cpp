@@ -1,7 +1,5 @@
 #include "core/cInterpreter.h"
 
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -47,12 +45,6 @@ cSearchable* FindExact(const cSearchableArray& table, const char* key) {
   if (index < 0 || index >= table.GetCount()) return nullptr;
   cSearchable* found = table.Get(index);
   return std::strcmp(found->name.CStr(), key) == 0 ? found : nullptr;
-}
-
-void AppendNumber(cString& out, float value) {
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, "%0.10f", static_cast<double>(value));
-  out += buffer;
 }
 
 void Listing(const cString& text) { Log(text, 0, cString(), cString()); }
@@ -279,7 +271,7 @@ void cInterpreter::RunNested(const cString& scriptName, bool onlyIfExists) {
     cFileSystem* fileSystem = cFileSystem::GetInstance();
     if (!fileSystem) return;
     cFS_File* file = fileSystem->Open(scriptName + kScriptSuffix);
-    bool exists = file->Exists();
+    const bool exists = file && file->Exists();
     fileSystem->Close(file);
     if (!exists) return;
   }
@@ -386,7 +378,7 @@ void cInterpreter::AppendValues(cString& out, const cProperty* property) {
   }
   for (int32_t v = 0; v < property->GetCount(); ++v) {
     out += " ";
-    AppendNumber(out, property->GetValue(v));
+    out += cString::FromFloat(property->GetValue(v), 0, 10);
   }
 }
 
@@ -441,34 +433,31 @@ void cInterpreter::PrintProperty(cCommand* command) {
 
 // --- registry ---
 
+void cInterpreter::AddUnique(cSearchableArray& table, cCommand* entry, const char* what,
+                             const cString& text, int32_t level) {
+  std::string key;
+  platform::ScopedLock lock(TableLock());
+  if (FindExact(table, MakeKey(key, entry->GetType(), entry->GetWord()))) {
+    delete entry;
+    Log(cString("Cannot add ") + what + " '" + text + "'. Name already exists.", level);
+    return;
+  }
+  entry->name = key.c_str();
+  table.Add(entry);
+}
+
 void cInterpreter::AddCommand(cModule* module, int32_t id, const cString& text) {
   cCommand* command = new cCommand();
   if (!command) return;
   command->Set(false, module ? module->GetType() : cString("UNKNOWN"), id, text);
-  std::string key;
-  platform::ScopedLock lock(TableLock());
-  if (FindExact(commands_, MakeKey(key, command->GetType(), command->GetWord()))) {
-    delete command;
-    Log(cString("Cannot add Command '") + text + "'. Name already exists.", 3);
-    return;
-  }
-  command->name = key.c_str();
-  commands_.Add(command);
+  AddUnique(commands_, command, "Command", text, 3);
 }
 
 void cInterpreter::AddSystemCommand(int32_t id, const cString& text) {
   cCommand* command = new cCommand();
   if (!command) return;
   command->Set(true, "SYSTEM", id, text);
-  std::string key;
-  platform::ScopedLock lock(TableLock());
-  if (FindExact(commands_, MakeKey(key, command->GetType(), command->GetWord()))) {
-    delete command;
-    Log(cString("Cannot add System Command '") + text + "'. Name already exists.", 3);
-    return;
-  }
-  command->name = key.c_str();
-  commands_.Add(command);
+  AddUnique(commands_, command, "System Command", text, 3);
 }
 
 bool cInterpreter::IsTypeRegistered(const cString& type) {
@@ -490,15 +479,7 @@ void cInterpreter::AddConstant(cModule* module, int32_t value, const cString& te
   cCommand* constant = new cCommand();
   if (!constant) return;
   constant->Set(false, module ? module->GetType() : cString("UNKNOWN"), value, text);
-  std::string key;
-  platform::ScopedLock lock(TableLock());
-  if (FindExact(constants_, MakeKey(key, constant->GetType(), constant->GetWord()))) {
-    delete constant;
-    Log(cString("Cannot add Constant '") + text + "'. Name already exists.", 2);
-    return;
-  }
-  constant->name = key.c_str();
-  constants_.Add(constant);
+  AddUnique(constants_, constant, "Constant", text, 2);
 }
 
 int32_t cInterpreter::FindConstant(const cString& type, const cString& constantName) {
@@ -569,9 +550,7 @@ void cInterpreter::ReadLanguageTable(const char* data, int32_t size) {
 }
 
 void cInterpreter::LoadLanguage() {
-  char number[16];
-  std::snprintf(number, sizeof number, "%d", static_cast<int>(kLanguageNumber));
-  const cString base = cString("Scripts/lang") + number;
+  const cString base = cString("Scripts/lang") + cString::FromInt(kLanguageNumber);
   const cString tableName = base + ".zln";
   cFileSystem* fileSystem = cFileSystem::GetInstance();
   cFS_File* file = fileSystem ? fileSystem->Open(tableName) : nullptr;

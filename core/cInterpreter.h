@@ -121,6 +121,10 @@ class cInterpreter : public cModule {
   void SetPropertyFromLine(cCommand* command);
   void PrintProperty(cCommand* command);
   static void AppendValues(cString& out, const cProperty* property);
+  // Files the parsed entry under "TYPE/word"; a key already present deletes it and logs
+  // "Cannot add <what> '<text>'. Name already exists." at level.
+  void AddUnique(cSearchableArray& table, cCommand* entry, const char* what,
+                 const cString& text, int32_t level);
 
   cSearchableArray commands_;
   cSearchableArray constants_;
@@ -129,7 +133,6 @@ class cInterpreter : public cModule {
   ThreadState workerState_;
   cSearchableArray texts_;
   cSearchableArray characters_;
-  platform::RecursiveMutex registryLock_;
 };
 
 // The interpreter singleton (null before it is created and after it is deleted).

@@ -1,6 +1,5 @@
 #include "core/cModule.h"
 
-#include <cstdio>
 #include <string>
 
 #include "core/cConsole.h"
@@ -8,42 +7,10 @@
 
 namespace {
 
-// The next name by the tables' rule: the trailing run of decimal digits counted up by one, keeping
-// at least its width (Unnamed -> Unnamed1, Box007 -> Box008, Token09 -> Token10, 99 -> 100).
-// Counted on the digits themselves, so a run of any length never overflows.
-cString NextName(const cString& name) {
-  std::string s(name.CStr());
-  size_t end = s.size();
-  size_t start = end;
-  while (start > 0 && s[start - 1] >= '0' && s[start - 1] <= '9') --start;
-  if (start == end) {
-    s += '1';
-    return cString(s.c_str());
-  }
-  size_t i = end;
-  while (i > start) {
-    --i;
-    if (s[i] == '9') {
-      s[i] = '0';
-    } else {
-      ++s[i];
-      return cString(s.c_str());
-    }
-  }
-  s.insert(start, 1, '1');
-  return cString(s.c_str());
-}
-
 // Held by another object than `self`.
 bool NameTakenBy(const cSearchableArray& table, const cString& name, const void* self) {
   cSearchable* found = table.Find(name);
   return found != nullptr && found != self;
-}
-
-void AppendNumber(std::string& out, float value) {
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, "%0.10f", static_cast<double>(value));
-  out += buffer;
 }
 
 }  // namespace
@@ -87,11 +54,6 @@ cModule::~cModule() {
   children_.Clear();
 }
 
-void cModule::Rename(const cString& newName) {
-  platform::ScopedLock lock(cInterpreter::TableLock());
-  Place(newName, false);
-}
-
 void cModule::Place(const cString& newName, bool intoParent) {
   cString wanted = newName;  // may alias name
   bool inParent = parent_ != nullptr && (parent_->children_.Remove(this) || intoParent);
@@ -105,14 +67,14 @@ void cModule::Place(const cString& newName, bool intoParent) {
     changed = false;
     if (inParent) {
       while (NameTakenBy(parent_->children_, name, this)) {
-        name = NextName(name);
+        name = NextUniqueName(name);
         changed = true;
       }
     }
     for (int32_t i = 0; i < groups_.GetCount(); ++i) {
       const cSearchableArray& members = static_cast<cGroup*>(groups_.Get(i))->GetMembers();
       while (NameTakenBy(members, name, this)) {
-        name = NextName(name);
+        name = NextUniqueName(name);
         changed = true;
       }
     }
@@ -171,7 +133,7 @@ void cModule::AppendProperties(std::string& out, const std::string& indent, bool
       out += '"';
       for (int32_t v = 0; v < property->GetCount(); ++v) {
         out += ' ';
-        AppendNumber(out, property->GetValue(v));
+        out += cString::FromFloat(property->GetValue(v), 0, 10).CStr();
       }
       out += "\r\n";
     }

@@ -131,13 +131,10 @@ class cModule : public cSearchable {
   // outliving it).
   void ForgetGroup(cGroup* group);
 
- protected:
-  // Re-places the module in its parent's table and its groups' member tables under newName,
-  // counted up until it is free in all of them. Only tables that held the module take it back.
-  void Rename(const cString& newName);
-
  private:
-  // Rename's work; intoParent also places a module that its parent's table does not hold yet.
+  // Re-places the module in its parent's table and its groups' member tables under newName,
+  // counted up until it is free in all of them. Only tables that held the module take it back;
+  // intoParent also places a module that its parent's table does not hold yet.
   void Place(const cString& newName, bool intoParent);
   // Writes the property lines in save order; skipName leaves out "Name".
   void AppendProperties(std::string& out, const std::string& indent, bool skipName);

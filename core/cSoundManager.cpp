@@ -192,11 +192,7 @@ bool cSoundChannel::WriteStream(uint8_t* dst, int32_t bytes) {
 }
 
 void cSoundChannel::Play(const cString& name, float newVolume, float newPan, float newPitch, bool looping) {
-  if (playing) {
-    Silence();
-    sound = nullptr;
-    playing = false;
-  }
+  if (playing) Stop();
   sound = manager ? manager->GetSound(name) : nullptr;
   loop = looping;
   if (!sound || !buffer) {
@@ -288,9 +284,7 @@ bool cSoundChannel::OpenStream(int32_t offset) {
   }
   if (playing) {
     volume = targetVolume = 0;
-    Silence();
-    sound = nullptr;
-    playing = false;
+    Stop();
   }
   dataEnd = -1;
   targetVolume = 0;

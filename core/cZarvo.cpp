@@ -179,17 +179,7 @@ void cZarvo::Init() {
   interpreter->LoadLanguage();
   RegisterCommands();
 
-  cFS_File* file = fileSystem->Open(kConfigFile);
-  if (file->Exists()) {
-    ::Log("Config file found. Loading...", 0, kLogName);
-    interpreter->RunScript(kConfigScript, nullptr);
-  } else {
-    width = kDefaultWidth;
-    height = kDefaultHeight;
-    WriteConfig();
-  }
-  fileSystem->Close(file);
-  ::Log("Config loaded.", 0, kLogName);
+  LoadConfig(true);
 
   CreateDisplay();
   CreateSound();
@@ -246,17 +236,19 @@ void cZarvo::ReleaseDisplay() {
   displayCreated = false;
 }
 
-bool cZarvo::LoadConfig() {
-  if (!fileSystem || !interpreter) return false;
+void cZarvo::LoadConfig(bool writeWhenMissing) {
+  if (!fileSystem || !interpreter) return;
   cFS_File* file = fileSystem->Open(kConfigFile);
-  const bool found = file->Exists();
-  if (found) {
+  if (file && file->Exists()) {
     ::Log("Config file found. Loading...", 0, kLogName);
     interpreter->RunScript(kConfigScript, nullptr);
+  } else if (writeWhenMissing) {
+    width = kDefaultWidth;
+    height = kDefaultHeight;
+    WriteConfig();
   }
   fileSystem->Close(file);
   ::Log("Config loaded.", 0, kLogName);
-  return found;
 }
 
 void cZarvo::Reset() {
@@ -282,7 +274,7 @@ void cZarvo::Reset() {
     ReleaseDisplay();
     windowed = false;
   }
-  LoadConfig();
+  LoadConfig(false);
   CreateDisplay();
   CreateSound();
   OnInit();

@@ -143,8 +143,9 @@ class cZarvo : public cModule, public cWorker {
   // The "reset" command: tears the game, the sound and the display down and builds them again
   // from the re-read configuration.
   void Reset();
-  // Runs the configuration script when it exists. Answers whether it did.
-  bool LoadConfig();
+  // Runs the configuration script when it exists; otherwise, on the first start, takes the
+  // default size and has the game write a new file.
+  void LoadConfig(bool writeWhenMissing);
   void CreateSound();
 
   bool initialised = false;

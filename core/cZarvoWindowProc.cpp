@@ -3,7 +3,6 @@
 // pointer in full screen), the close button asks the game to quit, screen-saver requests are
 // refused, and the editor tool's command lines run on the interpreter while no job is queued.
 #include <climits>
-#include <string>
 
 #include "core/cConsole.h"
 #include "core/cInterpreter.h"
@@ -81,10 +80,8 @@ bool WindowProc(const platform::Message& message) {
       if (jobs && jobs->GetJobCount() > 0) return true;
       cInterpreter* interpreter = GetInterpreter();
       if (!interpreter) return true;
-      const std::string& text = message.text;
-      const size_t end = text.find('\0');
-      const std::string line = end == std::string::npos ? text : text.substr(0, end);
-      interpreter->Execute(nullptr, cString(line.c_str()));
+      // The line ends at its first NUL, as the text conversion reads it.
+      interpreter->Execute(nullptr, cString(message.text.c_str()));
       return true;
     }
 

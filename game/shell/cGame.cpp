@@ -1,7 +1,5 @@
 #include "game/shell/cGame.h"
 
-#include <cstdio>
-
 #include "core/cCommand.h"
 #include "core/cFileSystem.h"
 #include "core/cInterpreter.h"
@@ -16,12 +14,6 @@ namespace {
 constexpr uint32_t kHandOverPollMs = 10;
 constexpr uint32_t kWorldSettleMs = 500;
 constexpr uint32_t kStartUpPauseMs = 500;
-
-cString Decimals2(float value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
-  return cString(text);
-}
 
 // Sleeps in short slices so that a shutdown during a load is not held up. False when it was.
 bool SleepUnlessQuitting(uint32_t ms) {
@@ -115,11 +107,8 @@ void cGame::Update(float dt) {
 void cGame::LoadWorld(const cString& name, bool handOff, bool save) {
   cJobHandler* jobs = GetJobHandler();
   if (handOff && jobs && !jobs->IsJobThread()) {
-    if (save) {
-      jobs->AddJob(this, kCmdLoadWorldSave, cString("LoadWorldSave ") + name);
-    } else {
-      jobs->AddJob(this, kCmdLoadWorld, cString("LoadWorld ") + name);
-    }
+    jobs->AddJob(this, save ? kCmdLoadWorldSave : kCmdLoadWorld,
+                 cString(save ? "LoadWorldSave " : "LoadWorld ") + name);
     return;
   }
   cFileSystem* files = cFileSystem::GetInstance();
@@ -170,8 +159,8 @@ void cGame::WriteConfig() {
                   cString::FromInt(GetConfiguredHeight()));
   file->WriteLine(IsWindowed() ? "fullscreen 0" : "fullscreen 1");
   file->WriteLine(HasCustomCursors() ? "customcursors 1" : "customcursors 0");
-  file->WriteLine(cString("SFXVolume ") + Decimals2(sfx));
-  file->WriteLine(cString("MusicVolume ") + Decimals2(music));
+  file->WriteLine(cString("SFXVolume ") + cString::FromFloat(sfx, 0, 2));
+  file->WriteLine(cString("MusicVolume ") + cString::FromFloat(music, 0, 2));
   // A failed write-back is logged by the file itself.
   files->Close(file);
 }
