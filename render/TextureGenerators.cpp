@@ -24,14 +24,6 @@ inline int32_t Wrap(int32_t i, int32_t n) {
   return r < 0 ? r + n : r;
 }
 
-// The maps of a texture that came without channel data are filled from its device copy first.
-bool EnsureChannels(cTexture* t) {
-  if (t->HasChannelData()) return true;
-  if (!t->CreateChannelData()) return false;
-  t->ReadChannels();
-  return true;
-}
-
 // The normal of a height grid of side n at (x, y), from the differences of its four neighbours
 // one texel apart (heights and texel spacing in the same unit).
 cVector3 GridNormal(const float* h, int32_t n, int32_t x, int32_t y) {
@@ -90,7 +82,7 @@ cTexture* cTextureGenerator::GetOrCreateTexture(const cString& textureName, int3
     t = manager->CreateTexture(textureName, size, size, formatCode, kind, true);
     if (!t) return nullptr;
   }
-  if (!EnsureChannels(t)) return nullptr;
+  if (!t->EnsureChannelData()) return nullptr;
   t->MarkChannelsChanged();
   return t;
 }
@@ -167,7 +159,7 @@ cTexture* cFractalTerrain::Source(const cString& textureName, const char* kindNa
     Log(cString(kindName) + " '" + textureName + "' not found! ", 2);
     return nullptr;
   }
-  if (t->GetWidth() != t->GetHeight() || t->GetWidth() < 1 || !EnsureChannels(t)) {
+  if (t->GetWidth() != t->GetHeight() || t->GetWidth() < 1 || !t->EnsureChannelData()) {
     Log(cString(kindName) + " '" + textureName + "' has no square channel maps. ", 2);
     return nullptr;
   }

@@ -30,22 +30,7 @@ void cCharacteristic::ExecuteCommand(cCommand* command) {
   }
 }
 
-int32_t cCharacteristic::Find(float key) const {
-  if (points_.count <= 0) return -1;
-  int32_t lo = 0;
-  int32_t hi = points_.count - 1;
-  while (lo <= hi) {
-    const int32_t mid = (lo + hi) / 2;
-    if (key > points_.items[mid].key) {
-      lo = mid + 1;
-    } else if (key < points_.items[mid].key) {
-      hi = mid - 1;
-    } else {
-      return mid;
-    }
-  }
-  return lo;
-}
+int32_t cCharacteristic::Find(float key) const { return FindCurveKey(points_, key); }
 
 void cCharacteristic::AddValue(float key, float value) {
   const int32_t i = Find(key);

@@ -10,6 +10,27 @@
 #include "base/cArray.h"
 #include "core/cModule.h"
 
+// The search both curve kinds (values here, colours in cColorGradient) use: the index of a point
+// with this key, else the index it would be inserted at; -1 without points. An unordered
+// comparison (NaN) stops at the middle point.
+template <class Point>
+int32_t FindCurveKey(const cArray<Point>& points, float key) {
+  if (points.count <= 0) return -1;
+  int32_t lo = 0;
+  int32_t hi = points.count - 1;
+  while (lo <= hi) {
+    const int32_t mid = (lo + hi) / 2;
+    if (key > points.items[mid].key) {
+      lo = mid + 1;
+    } else if (key < points.items[mid].key) {
+      hi = mid - 1;
+    } else {
+      return mid;
+    }
+  }
+  return lo;
+}
+
 struct cCurvePoint {
   float key;
   float value;

@@ -2,29 +2,7 @@
 
 #include "core/cCommand.h"
 #include "core/cInterpreter.h"
-
-namespace {
-
-// Binary search shared in form with cCharacteristic: an unordered comparison (NaN) stops at mid.
-template <class Point>
-int32_t FindKey(const cArray<Point>& points, float key) {
-  if (points.count <= 0) return -1;
-  int32_t lo = 0;
-  int32_t hi = points.count - 1;
-  while (lo <= hi) {
-    const int32_t mid = (lo + hi) / 2;
-    if (key > points.items[mid].key) {
-      lo = mid + 1;
-    } else if (key < points.items[mid].key) {
-      hi = mid - 1;
-    } else {
-      return mid;
-    }
-  }
-  return lo;
-}
-
-}  // namespace
+#include "render/cCharacteristic.h"
 
 cColorGradient::cColorGradient() {
   SetType("COLORGRADIENT");
@@ -54,7 +32,7 @@ void cColorGradient::ExecuteCommand(cCommand* command) {
   }
 }
 
-int32_t cColorGradient::Find(float key) const { return FindKey(points_, key); }
+int32_t cColorGradient::Find(float key) const { return FindCurveKey(points_, key); }
 
 void cColorGradient::AddColor(float key, ARGB color) {
   const int32_t i = Find(key);

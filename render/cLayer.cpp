@@ -42,7 +42,6 @@ constexpr float kConstructAspect = 1.6f;
 constexpr float kFrameHalfAngle = kPi / 8.0f;
 constexpr float kNear = 1.0f;
 constexpr float kFar = 1000.0f;
-constexpr float kInterfaceHeight = 1200.0f;
 }  // namespace
 
 cLayer::cLayer() {
@@ -68,7 +67,7 @@ cMatrix4 cLayer::PerspectiveProjection(float halfAngle, float aspect, float near
 void cLayer::SetOrthographic(float width) {
   cMatrix4 p;
   p.m[0][0] = 2.0f / width;
-  p.m[1][1] = -2.0f / kInterfaceHeight;
+  p.m[1][1] = -2.0f / static_cast<float>(cRenderer::kInterfaceHeight);
   p.m[2][2] = 1.0f / 2000.0f;
   p.m[3][0] = -1.0f;
   p.m[3][1] = 1.0f;

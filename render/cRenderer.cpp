@@ -256,48 +256,40 @@ bool cRenderer::HandleDeviceLost() {
   platform::Device* d = gDevice;
   if (!d) return false;
   const platform::Result r = d->TestCooperativeLevel();
-  if (r == platform::kErrDeviceLost) {
-    if (!backBuffer) return true;  // already released: the frame draws nothing and does not wait
+  if (r != platform::kErrDeviceLost && r != platform::kErrDeviceNotReset) return true;
+  if (backBuffer) {
     ReleaseBackBuffer();
     if (resourceManager) resourceManager->ReleaseDeviceTextures();
-    Log("Device lost.", 0);
+    Log(r == platform::kErrDeviceLost ? "Device lost." : "Device lost (and tries to reset).", 0);
     gSleep(kLostDeviceSleepMs);
     return false;
   }
-  if (r == platform::kErrDeviceNotReset) {
-    if (backBuffer) {
-      ReleaseBackBuffer();
-      if (resourceManager) resourceManager->ReleaseDeviceTextures();
-      Log("Device lost (and tries to reset).", 0);
-      gSleep(kLostDeviceSleepMs);
-      return false;
+  // Already released and still lost: the frame draws nothing and does not wait.
+  if (r == platform::kErrDeviceLost) return true;
+  gSleep(kLostDeviceSleepMs);
+  Log("Device tries to reset...", 0);
+  // The device drops its bindings in a reset; the caches must not believe otherwise.
+  for (int32_t stage = 0; stage < kStageCacheSize; ++stage) boundTextures[stage] = nullptr;
+  const platform::Result reset = d->Reset(screen->GetPresentParameters());
+  if (reset != platform::kOk) {
+    switch (reset) {
+      case platform::kErrDeviceLost: Log("... device lost.", 0); break;
+      case platform::kErrDeviceNotReset: Log("... not reset.", 0); break;
+      case platform::kErrOutOfVideoMemory: Log("... out of video memory.", 0); break;
+      case platform::kErrDriverInternal: Log("... driver error.", 0); break;
+      default: Log(cString::FromInt(static_cast<int32_t>(reset)), 0); break;
     }
-    gSleep(kLostDeviceSleepMs);
-    Log("Device tries to reset...", 0);
-    // The device drops its bindings in a reset; the caches must not believe otherwise.
-    for (int32_t stage = 0; stage < kStageCacheSize; ++stage) boundTextures[stage] = nullptr;
-    const platform::Result reset = d->Reset(screen->GetPresentParameters());
-    if (reset != platform::kOk) {
-      switch (reset) {
-        case platform::kErrDeviceLost: Log("... device lost.", 0); break;
-        case platform::kErrDeviceNotReset: Log("... not reset.", 0); break;
-        case platform::kErrOutOfVideoMemory: Log("... out of video memory.", 0); break;
-        case platform::kErrDriverInternal: Log("... driver error.", 0); break;
-        default: Log(cString::FromInt(static_cast<int32_t>(reset)), 0); break;
-      }
-      return false;
-    }
-    gSleep(kLostDeviceSleepMs);
-    AcquireBackBuffer();
-    if (resourceManager) resourceManager->RestoreDeviceTextures();
-    Log("Device reset.", 0);
-    SetFixedStates();
-    SendDefaultsForced();
-    scissorOn = false;
-    if (wireframe) d->SetRenderState(platform::kRsFillMode, platform::kFillWireframe);
     return false;
   }
-  return true;
+  gSleep(kLostDeviceSleepMs);
+  AcquireBackBuffer();
+  if (resourceManager) resourceManager->RestoreDeviceTextures();
+  Log("Device reset.", 0);
+  SetFixedStates();
+  SendDefaultsForced();
+  scissorOn = false;
+  if (wireframe) d->SetRenderState(platform::kRsFillMode, platform::kFillWireframe);
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------

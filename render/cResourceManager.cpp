@@ -547,24 +547,22 @@ void cResourceManager::PurgeUnused() {
 // ---------------------------------------------------------------------------------------------
 // Device loss
 
-void cResourceManager::ReleaseDeviceTextures() {
+void cResourceManager::ForEachDefaultPoolTexture(void (*action)(cTexture*)) {
   platform::ScopedLock guard(GetLock());
-  auto release = [](cTexture* t) {
+  auto visit = [action](cTexture* t) {
     if (t->GetKind() == cTexture::kKindRenderTarget || t->GetKind() == cTexture::kKindDynamic)
-      t->ReleaseDeviceTexture();
+      action(t);
   };
-  for (int32_t i = 0; i < textures_.GetCount(); ++i) release(GetTextureAt(i));
-  for (int32_t i = 0; i < retiredTextures_.count; ++i) release(retiredTextures_.items[i]);
+  for (int32_t i = 0; i < textures_.GetCount(); ++i) visit(GetTextureAt(i));
+  for (int32_t i = 0; i < retiredTextures_.count; ++i) visit(retiredTextures_.items[i]);
+}
+
+void cResourceManager::ReleaseDeviceTextures() {
+  ForEachDefaultPoolTexture([](cTexture* t) { t->ReleaseDeviceTexture(); });
 }
 
 void cResourceManager::RestoreDeviceTextures() {
-  platform::ScopedLock guard(GetLock());
-  auto restore = [](cTexture* t) {
-    if (t->GetKind() == cTexture::kKindRenderTarget || t->GetKind() == cTexture::kKindDynamic)
-      t->PrepareForRendering();
-  };
-  for (int32_t i = 0; i < textures_.GetCount(); ++i) restore(GetTextureAt(i));
-  for (int32_t i = 0; i < retiredTextures_.count; ++i) restore(retiredTextures_.items[i]);
+  ForEachDefaultPoolTexture([](cTexture* t) { t->PrepareForRendering(); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -149,6 +149,8 @@ class cResourceManager : public cModule {
   void DeleteRetiredTexture(cTexture* texture);
   void DeleteRetiredMaterial(cMaterial* material);
   void DetachChild(cModule* child);
+  // Dynamic and render-target textures, listed or retired: the ones a lost device takes with it.
+  void ForEachDefaultPoolTexture(void (*action)(cTexture*));
   cTexture* LookUpForCommand(const cString& textureName);
 
   bool initialized_ = false;

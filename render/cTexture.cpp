@@ -31,6 +31,14 @@ uint8_t ChannelByte(float value) {
   return static_cast<uint8_t>(scaled);
 }
 
+// A texel's bytes (blue, green, red, alpha in memory) into the alpha, red, green and blue maps.
+void UnpackTexel(const uint8_t* t, float* const* maps, size_t i) {
+  maps[0][i] = t[3] / 256.0f;
+  maps[1][i] = t[2] / 256.0f;
+  maps[2][i] = t[1] / 256.0f;
+  maps[3][i] = t[0] / 256.0f;
+}
+
 float* AllocMap(int64_t count, int32_t line) {
   const int64_t bytes = count * static_cast<int64_t>(sizeof(float));
   if (count <= 0 || bytes > kMemoryLargestBlock) return nullptr;
@@ -204,6 +212,13 @@ bool cTexture::CreateChannelData() {
   return true;
 }
 
+bool cTexture::EnsureChannelData() {
+  if (hasChannelData_) return true;
+  if (!CreateChannelData()) return false;
+  ReadChannels();
+  return true;
+}
+
 void cTexture::FreeChannelData() {
   FreeMaps(channels_, 4);
   hasChannelData_ = false;
@@ -222,13 +237,7 @@ void cTexture::ReadChannels() {
     if (s->bytesPerPixel == 1) {
       for (int32_t x = 0; x < w; ++x) channels_[0][base + x] = row[x] / 256.0f;
     } else {
-      for (int32_t x = 0; x < w; ++x) {
-        const uint8_t* t = row + x * 4;
-        channels_[0][base + x] = t[3] / 256.0f;
-        channels_[1][base + x] = t[2] / 256.0f;
-        channels_[2][base + x] = t[1] / 256.0f;
-        channels_[3][base + x] = t[0] / 256.0f;
-      }
+      for (int32_t x = 0; x < w; ++x) UnpackTexel(row + x * 4, channels_, base + x);
     }
   }
   if (!wasLocked) Unlock();
@@ -267,8 +276,7 @@ void cTexture::UpdateFromChannels() {
 
 void cTexture::ClearChannel(int32_t channel, float value) {
   if (!hasChannelData_) {
-    if (!CreateChannelData()) return;
-    ReadChannels();
+    if (!EnsureChannelData()) return;
     Log("No Channel Data. Channel data created. ", 2);
   }
   if (surface_.format == kFormatA8) channel = 0;
@@ -349,13 +357,11 @@ void cTexture::CopyFrom(cTexture* source, int32_t sourceChannel, int32_t destCha
                         int32_t resample) {
   if (!source) return;
   if (!source->hasChannelData_) {
-    if (!source->CreateChannelData()) return;
-    source->ReadChannels();
+    if (!source->EnsureChannelData()) return;
     Log(cString("Texture '") + source->name + "' has no Channel Data! Channel data created.", 2);
   }
   if (!hasChannelData_) {
-    if (!CreateChannelData()) return;
-    ReadChannels();
+    if (!EnsureChannelData()) return;
     Log("No Channel Data. Channel data created. ", 2);
   }
   const bool sourceA8 = source->surface_.format == kFormatA8;
@@ -453,13 +459,7 @@ bool cTexture::LoadFromMemory(const cString& textureName, const uint8_t* data, s
     if (hasChannelData_) ReadChannels();
   } else if (hasChannelData_) {
     const size_t n = static_cast<size_t>(h.width) * h.height;
-    for (size_t i = 0; i < n; ++i) {
-      const uint8_t* t = texels + i * 4;
-      channels_[0][i] = t[3] / 256.0f;
-      channels_[1][i] = t[2] / 256.0f;
-      channels_[2][i] = t[1] / 256.0f;
-      channels_[3][i] = t[0] / 256.0f;
-    }
+    for (size_t i = 0; i < n; ++i) UnpackTexel(texels + i * 4, channels_, i);
   }
   return true;
 }

@@ -111,6 +111,8 @@ class cTexture : public cModule {
   platform::Surface* GetSurface();
 
   bool CreateChannelData();
+  // Channel maps made on demand start from what the device copy holds; true when the maps exist.
+  bool EnsureChannelData();
   void FreeChannelData();
   void ReadChannels();
   void WriteChannels();

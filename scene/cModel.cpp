@@ -18,6 +18,22 @@ constexpr uint32_t kFormatCodes[cModel::kVertexFormatCount] = {0x042, 0x142, 0x1
 
 const char kDefaultMaterial[] = "SYSTEM/default";
 
+// Moves a memory block to a new capacity, keeping the bytes both sizes hold; a capacity of 0 frees
+// it. Out of memory answers false and leaves the block as it was. `line` tags the allocation in
+// the memory manager's reports.
+bool ResizeBlock(uint8_t*& data, int32_t oldCapacity, int32_t capacity, int32_t line) {
+  uint8_t* block = nullptr;
+  if (capacity > 0) {
+    block = static_cast<uint8_t*>(MemoryAlloc(static_cast<std::size_t>(capacity), "cModel", line));
+    if (!block) return false;
+    const int32_t keep = capacity < oldCapacity ? capacity : oldCapacity;
+    if (data && keep > 0) std::memcpy(block, data, static_cast<std::size_t>(keep));
+  }
+  MemoryFree(data);
+  data = block;
+  return true;
+}
+
 }  // namespace
 
 uint32_t cModel::FormatCode(int32_t format) {
@@ -71,15 +87,7 @@ void cModel::ReserveVertices(int32_t count) {
       vertexCapacity = capacity;
     }
   } else {
-    uint8_t* block = nullptr;
-    if (capacity > 0) {
-      block = static_cast<uint8_t*>(MemoryAlloc(static_cast<std::size_t>(capacity), "cModel", __LINE__));
-      if (!block) return;
-      const int32_t keep = capacity < vertexCapacity ? capacity : vertexCapacity;
-      if (vertexData && keep > 0) std::memcpy(block, vertexData, static_cast<std::size_t>(keep));
-    }
-    MemoryFree(vertexData);
-    vertexData = block;
+    if (!ResizeBlock(vertexData, vertexCapacity, capacity, __LINE__)) return;
     vertexCapacity = capacity;
   }
   if (vertexBytes > vertexCapacity) vertexBytes = vertexCapacity;
@@ -147,15 +155,7 @@ void cModel::ReserveIndices(int32_t subMesh, int32_t count) {
       s->indexCapacity = capacity;
     }
   } else {
-    uint8_t* block = nullptr;
-    if (capacity > 0) {
-      block = static_cast<uint8_t*>(MemoryAlloc(static_cast<std::size_t>(capacity), "cModel", __LINE__));
-      if (!block) return;
-      const int32_t keep = capacity < s->indexCapacity ? capacity : s->indexCapacity;
-      if (s->indexData && keep > 0) std::memcpy(block, s->indexData, static_cast<std::size_t>(keep));
-    }
-    MemoryFree(s->indexData);
-    s->indexData = block;
+    if (!ResizeBlock(s->indexData, s->indexCapacity, capacity, __LINE__)) return;
     s->indexCapacity = capacity;
   }
   if (s->indexBytes > s->indexCapacity) s->indexBytes = s->indexCapacity;
