@@ -40,6 +40,15 @@ struct cVector3 {
   bool operator==(const cVector3& o) const { return x == o.x && y == o.y && z == o.z; }
 };
 inline cVector3 operator*(float f, const cVector3& v) { return v * f; }
+
+// A float as the engine stores a count or size: truncated toward zero, a value outside the 32-bit
+// range kept at its end, and NaN read as 0 (a plain cast would be undefined for all three).
+inline int32_t TruncToInt(float value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483648.0f) return INT32_MAX;
+  if (value < -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
 inline cVector3 Normalized(cVector3 v) {
   v.Normalize();
   return v;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/Maths.h"
 #include "base/MemoryManager.h"
 #include "core/cCommand.h"
 #include "core/cConsole.h"
@@ -36,15 +37,6 @@ bool MachineWindowActive() {
 const cZarvo::FrameSources kMachineSources = {&platform::CounterNow, &platform::CounterFrequency,
                                               &platform::TickCount, &MachineWindowActive};
 cZarvo::FrameSources gSources = kMachineSources;
-
-// A float argument as the engine stores a size: truncated toward zero, and a value outside the
-// 32-bit range (or not a number) kept inside it rather than left undefined.
-int32_t TruncToInt(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0f) return INT32_MAX;
-  if (value <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
 
 void ForwardConsoleLine(const char* line, int32_t length) {
   if (gApplication) gApplication->SendToEditor("consoleoutput", line, length);

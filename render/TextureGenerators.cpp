@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Maths.h"
 #include "core/cCommand.h"
 #include "core/cInterpreter.h"
 #include "render/cLayer.h"
@@ -10,13 +11,6 @@
 #include "render/cTexture.h"
 
 namespace {
-
-int32_t TruncToInt(float value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483520.0f) return INT32_MAX;
-  if (value <= -2147483520.0f) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
 
 // Indices wrap around the square grid of side n.
 inline int32_t Wrap(int32_t i, int32_t n) {

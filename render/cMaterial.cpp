@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "base/Maths.h"
 #include "core/cCommand.h"
 #include "core/cInterpreter.h"
 #include "render/cResourceManager.h"
@@ -14,13 +15,6 @@ namespace {
 std::atomic<int32_t> gMaterialCounter{0};
 
 // Script numbers become integers by truncation toward zero; out-of-range values saturate.
-int32_t TruncToInt(float value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483520.0f) return INT32_MAX;
-  if (value <= -2147483520.0f) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
 bool ValidStage(int32_t stage) { return static_cast<uint32_t>(stage) < cMaterial::kStageCount; }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "base/Maths.h"
 #include "core/cCommand.h"
 #include "core/cConsole.h"
 #include "core/cFileSystem.h"
@@ -65,13 +66,6 @@ bool StartsWithSystem(const cString& key) {
 }
 
 // Script numbers become integers by truncation toward zero; out-of-range values saturate.
-int32_t TruncToInt(float value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483520.0f) return INT32_MAX;
-  if (value <= -2147483520.0f) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
 bool ValidFormat(int32_t format) {
   return format == cTexture::kFormatA8 || format == cTexture::kFormatRgb32 ||
          format == cTexture::kFormatArgb32;
