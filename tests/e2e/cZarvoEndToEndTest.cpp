@@ -100,6 +100,16 @@ class EndToEnd : public ::testing::Test {
     return Capture(std::string("xdotool search ") + (visibleOnly ? "--onlyvisible " : "") +
                    "--pid " + std::to_string(pid) + " 2>/dev/null");
   }
+  // The program's mapped windows (or all of them), waiting up to five seconds: on a busy machine the window may be
+  // mapped a little after the last start-up line.
+  static std::string ShownWindowsOf(pid_t pid, bool visibleOnly = true) {
+    std::string windows;
+    for (int i = 0; i < 100 && windows.empty(); ++i) {
+      windows = WindowsOf(pid, visibleOnly);
+      if (windows.empty()) usleep(50000);
+    }
+    return windows;
+  }
   // Asks the program to end as the desktop session does; it answers like its close button.
   static void Close(ProgramRunner& game) {
     game.Signal(SIGTERM);
@@ -131,7 +141,7 @@ TEST_F(EndToEnd, StartUpLogsTheBannerInOrderAndWritesADefaultConfig) {
   EXPECT_EQ(ReadFile(ConfigPath()),
             "screensize 960 600\r\nfullscreen 1\r\ncustomcursors 1\r\nSFXVolume 1.00\r\n"
             "MusicVolume 0.60\r\n");
-  EXPECT_FALSE(WindowsOf(game.Pid(), true).empty()) << "no window shown";
+  EXPECT_FALSE(ShownWindowsOf(game.Pid()).empty()) << "no window shown";
 
   Close(game);
   EXPECT_EQ(ReadFile(ConfigPath()).rfind("screensize 960 600\r\n", 0), 0u);
@@ -155,7 +165,7 @@ TEST_F(EndToEnd, PresentConfigIsRunInsteadOfWritten) {
   EXPECT_GT(game.IndexOf("config-was-run"), found);
   EXPECT_GT(game.IndexOf("Zarvo: Config loaded."), game.IndexOf("config-was-run"));
 
-  const std::string windows = WindowsOf(game.Pid(), true);
+  const std::string windows = ShownWindowsOf(game.Pid());
   ASSERT_FALSE(windows.empty());
   const std::string id = windows.substr(0, windows.find('\n'));
   const std::string geometry = Capture("xdotool getwindowgeometry --shell " + id);
@@ -172,7 +182,7 @@ TEST_F(EndToEnd, SecondStartMakesTheFirstShowItselfAndEndsAtOnce) {
   ASSERT_TRUE(StartGame(first));
   ASSERT_TRUE(first.WaitForLine(kInitialised)) << first.Text();
   EXPECT_TRUE(WindowsOf(first.Pid(), true).empty()) << "the hidden window is shown";
-  EXPECT_FALSE(WindowsOf(first.Pid(), false).empty()) << "no window at all";
+  EXPECT_FALSE(ShownWindowsOf(first.Pid(), false).empty()) << "no window at all";
 
   ProgramRunner second;
   ASSERT_TRUE(StartGame(second));
@@ -180,12 +190,7 @@ TEST_F(EndToEnd, SecondStartMakesTheFirstShowItselfAndEndsAtOnce) {
   EXPECT_FALSE(second.HasLine("Zarvo Engine")) << second.Text();
 
   EXPECT_TRUE(first.WaitForLine("System: Query Open...")) << first.Text();
-  bool shown = false;
-  for (int i = 0; i < 100 && !shown; ++i) {
-    shown = !WindowsOf(first.Pid(), true).empty();
-    if (!shown) usleep(50000);
-  }
-  EXPECT_TRUE(shown) << "the first copy did not show its window";
+  EXPECT_FALSE(ShownWindowsOf(first.Pid()).empty()) << "the first copy did not show its window";
   EXPECT_TRUE(first.Running());
   Close(first);
 }
