@@ -90,6 +90,18 @@ class GLPixelTest : public ::testing::Test {
 
   uint32_t Pixel(int x, int y) { return ReadPixel(device, x, y); }
 
+  // Lighting on, no ambient light, and a white diffuse material that vertex colours do not feed;
+  // answers the material so that a test can vary it.
+  platform::Material LightWithWhiteMaterial() {
+    device->SetRenderState(platform::kRsLighting, 1);
+    device->SetRenderState(platform::kRsAmbient, 0);
+    device->SetRenderState(platform::kRsColorVertex, 0);
+    platform::Material m;
+    m.diffuse = platform::ColorValue{1, 1, 1, 1};
+    device->SetMaterial(m);
+    return m;
+  }
+
   platform::Window* window = nullptr;
   platform::Gpu* gpu = nullptr;
   platform::Device* device = nullptr;

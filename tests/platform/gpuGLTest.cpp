@@ -422,12 +422,7 @@ TEST_F(GpuPixels, LinearAndExponentialFogOnEyeDistance) {
 }
 
 TEST_F(GpuPixels, DirectionalLightOnALitMaterial) {
-  device->SetRenderState(kRsLighting, 1);
-  device->SetRenderState(kRsAmbient, 0);
-  device->SetRenderState(kRsColorVertex, 0);
-  Material m;
-  m.diffuse = ColorValue{1, 1, 1, 1};
-  device->SetMaterial(m);
+  Material m = LightWithWhiteMaterial();
   Light light;
   light.type = kLightDirectional;
   light.diffuse = ColorValue{0.5f, 0.25f, 1.0f, 1};
@@ -471,12 +466,7 @@ TEST_F(GpuPixels, DirectionalLightOnALitMaterial) {
 }
 
 TEST_F(GpuPixels, PointLightsSitInWorldSpaceAndFadeWithDistance) {
-  device->SetRenderState(kRsLighting, 1);
-  device->SetRenderState(kRsAmbient, 0);
-  device->SetRenderState(kRsColorVertex, 0);
-  Material m;
-  m.diffuse = ColorValue{1, 1, 1, 1};
-  device->SetMaterial(m);
+  LightWithWhiteMaterial();
   // The light hangs 0.25 in front of the centre of a quad of half-side 0.25 (world x -1): every
   // corner sees it at d^2 = 0.1875 under cos = 0.25 / d = 0.577.
   Light light;
@@ -519,11 +509,7 @@ TEST_F(GpuPixels, SpecularIsAddedAfterTexturing) {
   Texture* black = MakeTexture(1, 1, {0xFF000000});
   ASSERT_NE(black, nullptr);
   UseTexture(black, kOpModulate, kArgTexture, kArgDiffuse);
-  device->SetRenderState(kRsLighting, 1);
-  device->SetRenderState(kRsAmbient, 0);
-  device->SetRenderState(kRsColorVertex, 0);
-  Material m;
-  m.diffuse = ColorValue{1, 1, 1, 1};
+  Material m = LightWithWhiteMaterial();
   m.specular = ColorValue{1, 1, 1, 1};
   m.power = 1;
   device->SetMaterial(m);

@@ -73,12 +73,7 @@ TEST_F(GpuVertexInputs, MissingColourIsWhiteBetweenColouredDraws) {
 }
 
 TEST_F(GpuVertexInputs, MissingNormalGetsNoLightAfterLitDraws) {
-  device->SetRenderState(kRsLighting, 1);
-  device->SetRenderState(kRsAmbient, 0);
-  device->SetRenderState(kRsColorVertex, 0);
-  Material m;
-  m.diffuse = ColorValue{1, 1, 1, 1};
-  device->SetMaterial(m);
+  LightWithWhiteMaterial();
   Light light;
   light.type = kLightDirectional;
   light.diffuse = ColorValue{1, 1, 1, 1};
