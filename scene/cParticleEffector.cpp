@@ -131,7 +131,7 @@ void cpeField::Apply(float dt) {
     int32_t count = dynamics.GetCount();
     if (count > system->GetCapacity()) count = system->GetCapacity();
     for (int32_t i = 0; i < count; ++i) {
-      if (!system->GetParticle(i).alive) continue;
+      if (!system->IsAlive(i)) continue;
       cVector3& v = dynamics[i].velocity;
       v.x += acceleration.x * dt;
       v.y += acceleration.y * dt;

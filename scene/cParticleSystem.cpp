@@ -104,7 +104,9 @@ void cParticleSystem::Resize(int32_t count) {
   const int32_t old = particles.GetCount();
   if (!particles.Reserve(capacity > 0 ? capacity : 1)) return;
   particles.count = capacity;
+  mayHaveFreeSlot = true;
   if (capacity > old) {
+    // Slots new to the array start zeroed: InitParticles keeps their start colour and scale.
     std::memset(static_cast<void*>(&particles[old]), 0,
                 static_cast<size_t>(capacity - old) * sizeof(cParticle));
     InitParticles(old, capacity);
@@ -124,6 +126,7 @@ void cParticleSystem::InitParticles(int32_t first, int32_t end) {
     p.angle = 0.0f;
     p.frame = cParticle::kSystemFrame;
   }
+  mayHaveFreeSlot = true;
   MarkDirty();
 }
 
@@ -135,10 +138,12 @@ int32_t cParticleSystem::FindFreeSlot() {
     return cursor;
   }
   if (cursor >= capacity || cursor < 0) cursor = 0;
+  if (!mayHaveFreeSlot) return cursor;
   for (int32_t tried = 0; tried < capacity; ++tried) {
     if (!particles[cursor].alive) return cursor;
     if (++cursor >= capacity) cursor = 0;
   }
+  mayHaveFreeSlot = false;
   return cursor;
 }
 
@@ -217,21 +222,23 @@ void cParticleSystem::Build() {
       cx = hx * c - hy * s;
       cy = hx * s + hy * c;
     }
-    // Each corner is the previous one turned by -90 degrees: (x, y) -> (y, -x).
-    const float corners[4][2] = {{cx, cy}, {cy, -cx}, {-cx, -cy}, {-cy, cx}};
-    const float texture[4][2] = {
-        {left, top}, {left + cell, top}, {left + cell, top + cell}, {left, top + cell}};
+    // Each corner is the previous one turned by -90 degrees, (x, y) -> (y, -x), so the four
+    // corners share four products and differ in their signs.
+    const cVector3 sx = side * cx, sy = side * cy, ux = up * cx, uy = up * cy;
     cParticleVertex* quad = vertices + live * kVerticesPerQuad;
-    for (int32_t k = 0; k < 4; ++k) {
-      cParticleVertex& v = quad[slots[k]];
-      const float a = corners[k][0], b = corners[k][1];
-      v.x = p.position.x + a * side.x + b * up.x;
-      v.y = p.position.y + a * side.y + b * up.y;
-      v.z = p.position.z + a * side.z + b * up.z;
-      v.colour = p.colour;
-      v.u = texture[k][0];
-      v.v = texture[k][1];
-    }
+    auto corner = [&](int32_t k, const cVector3& a, const cVector3& b, float u, float v) {
+      cParticleVertex& out = quad[slots[k]];
+      out.x = p.position.x + a.x + b.x;
+      out.y = p.position.y + a.y + b.y;
+      out.z = p.position.z + a.z + b.z;
+      out.colour = p.colour;
+      out.u = u;
+      out.v = v;
+    };
+    corner(0, sx, uy, left, top);
+    corner(1, sy, -ux, left + cell, top);
+    corner(2, -sx, -uy, left + cell, top + cell);
+    corner(3, -sy, ux, left, top + cell);
     ++live;
   }
   // Quad n always takes the indices 4n + 0, 1, 2, 3, 2, 1: write only those not yet in place.
@@ -246,6 +253,7 @@ void cParticleSystem::Build() {
     q[5] = static_cast<uint16_t>(base + 1);
   }
   if (live > indexedQuads) indexedQuads = live;
+  if (live < capacity) mayHaveFreeSlot = true;
   liveCount = live;
   SetVertexCount(live * kVerticesPerQuad, false);
   SetIndexCount(0, live * kIndicesPerQuad, false);
@@ -273,24 +281,27 @@ cpsDynamic::cpsDynamic() {
 
 cpsDynamic::~cpsDynamic() { dynamics.Free(); }
 
+void cpsDynamic::Advance(int32_t index, float frameDt) {
+  cParticle& p = particles[index];
+  cParticleDynamics& d = dynamics[index];
+  d.age += frameDt;
+  if (d.life > 0.0f && d.life < d.age) {
+    p.alive = 0;
+    mayHaveFreeSlot = true;
+    return;
+  }
+  if (d.spin != 0.0f) p.angle += d.spin * frameDt;
+  if (!IsZero(d.velocity)) {
+    p.position.x += d.velocity.x * frameDt;
+    p.position.y += d.velocity.y * frameDt;
+    p.position.z += d.velocity.z * frameDt;
+  }
+}
+
 void cpsDynamic::Update(float frameDt) {
-  int32_t count = dynamics.GetCount();
-  if (count > GetCapacity()) count = GetCapacity();
+  const int32_t count = MovingCount();
   for (int32_t i = 0; i < count; ++i) {
-    cParticle& p = particles[i];
-    if (!p.alive) continue;
-    cParticleDynamics& d = dynamics[i];
-    d.age += frameDt;
-    if (d.life > 0.0f && d.life < d.age) {
-      p.alive = 0;
-      continue;
-    }
-    if (d.spin != 0.0f) p.angle += d.spin * frameDt;
-    if (!IsZero(d.velocity)) {
-      p.position.x += d.velocity.x * frameDt;
-      p.position.y += d.velocity.y * frameDt;
-      p.position.z += d.velocity.z * frameDt;
-    }
+    if (particles[i].alive) Advance(i, frameDt);
   }
   MarkDirty();
   cModel::Update(frameDt);
@@ -350,10 +361,14 @@ void cpsFlow::SetFadeTimes(float fadeIn, float fadeOut) {
   fadeOutTime = fadeOut;
 }
 
+bool cpsFlow::StartsWith(ARGB colour) const {
+  const cArray<cGradientPoint>& points = gradient.GetPoints();
+  return points.count > 0 && points.items[0].key == 0.0f && points.items[0].color == colour;
+}
+
 void cpsFlow::Update(float frameDt) {
   const bool distanceFade = fadeMode == 1 || fadeMode == 2;
-  int32_t count = GetCapacity();
-  if (count > dynamics.GetCount()) count = dynamics.GetCount();
+  const int32_t count = MovingCount();
   for (int32_t i = 0; i < count; ++i) {
     cParticle& p = particles[i];
     if (!p.alive) continue;
@@ -362,7 +377,7 @@ void cpsFlow::Update(float frameDt) {
     const bool expires = d.life > 0.0f;
     const float t = expires ? d.age / d.life : 0.0f;
     // The gradient is shared: each particle puts its own start colour in place before reading.
-    if (p.startColour != 0) gradient.AddColor(0.0f, p.startColour);
+    if (p.startColour != 0 && !StartsWith(p.startColour)) gradient.AddColor(0.0f, p.startColour);
     const ARGB colour = gradient.GetColor(t);
     const float size = sizeCurve.GetValue(t);
     p.width = size;
@@ -386,8 +401,12 @@ void cpsFlow::Update(float frameDt) {
     if (!(factor >= 0.0f)) factor = 0.0f;
     if (factor > 1.0f) factor = 1.0f;
     p.colour = WithAlpha(colour, static_cast<float>(ColorA(colour)) * factor);
+    // The motion step of cpsDynamic::Update, in the same pass: each particle's colour is taken
+    // before it moves either way.
+    Advance(i, frameDt);
   }
-  cpsDynamic::Update(frameDt);
+  MarkDirty();
+  cModel::Update(frameDt);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -408,8 +427,7 @@ void cpsGrains::DrawPosition(cVector3& position) {
 }
 
 void cpsGrains::InitParticles(int32_t first, int32_t end) {
-  int32_t count = GetCapacity();
-  if (count > dynamics.GetCount()) count = dynamics.GetCount();
+  const int32_t count = MovingCount();
   for (int32_t i = first < 0 ? 0 : first; i < end && i < count; ++i) {
     cParticle& p = particles[i];
     p = templateParticle;
@@ -439,8 +457,7 @@ void cpsGrains::Update(float frameDt) {
   cpsDynamic::Update(frameDt);
   const cBox& box = worldBox;
   const float height = box.max.z - box.min.z;
-  int32_t count = GetCapacity();
-  if (count > dynamics.GetCount()) count = dynamics.GetCount();
+  const int32_t count = MovingCount();
   for (int32_t i = 0; i < count; ++i) {
     cParticle& p = particles[i];
     if (!p.alive) continue;

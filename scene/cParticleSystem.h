@@ -80,7 +80,12 @@ class cParticleSystem : public cModel {
   int32_t GetCapacity() const { return particles.GetCount(); }
   int32_t GetLiveCount() const { return liveCount; }
   int32_t GetCursor() const { return cursor; }
-  cParticle& GetParticle(int32_t index) { return particles[index]; }
+  // A writable slot: the caller may free it.
+  cParticle& GetParticle(int32_t index) {
+    mayHaveFreeSlot = true;
+    return particles[index];
+  }
+  bool IsAlive(int32_t index) const { return particles[index].alive != 0; }
   cParticle& GetTemplate() { return templateParticle; }
   void SetFrame(int32_t value) {
     frame = value;
@@ -115,6 +120,9 @@ class cParticleSystem : public cModel {
   cBox localBox;
   cBox worldBox;
   cParticle templateParticle;
+  // False once a search has found every slot alive, until a slot may have been freed: further
+  // searches would only come round to the cursor again.
+  bool mayHaveFreeSlot = true;
 
  private:
   // Resize's count after halving, before the cap.
@@ -145,6 +153,13 @@ class cpsDynamic : public cParticleSystem {
   cArray<cParticleDynamics>& GetDynamics() { return dynamics; }
 
  protected:
+  // Slots that have both records.
+  int32_t MovingCount() const {
+    return dynamics.GetCount() < particles.GetCount() ? dynamics.GetCount() : particles.GetCount();
+  }
+  // Ages a live particle by frameDt: it dies past its life, or spins and moves.
+  void Advance(int32_t index, float frameDt);
+
   cArray<cParticleDynamics> dynamics;  // its count follows the capacity
   cParticleDynamics dynamicsTemplate;
 };
@@ -178,6 +193,10 @@ class cpsFlow : public cpsDynamic {
   int32_t fadeMode = 0;  // 1 or 2: distance fade on
   float fadeOutTime = 1.0f;
   float fadeInTime = 0.5f;
+
+ private:
+  // The gradient's key 0.0 has this colour already (the usual case: one emitter's colour).
+  bool StartsWith(ARGB colour) const;
 };
 
 // Grains drifting in the world box: born at random places when the system grows, wrapped back
