@@ -3,7 +3,14 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include <atomic>
+
 namespace platform {
+
+namespace {
+std::atomic<bool> gTickFixed{false};
+std::atomic<uint32_t> gFixedTick{0};
+}  // namespace
 
 int64_t CounterNow() {
   timespec ts;
@@ -14,10 +21,18 @@ int64_t CounterNow() {
 int64_t CounterFrequency() { return 1000000000; }
 
 uint32_t TickCount() {
+  if (gTickFixed.load(std::memory_order_acquire)) return gFixedTick.load(std::memory_order_relaxed);
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
 }
+
+void FixTickCount(uint32_t ms) {
+  gFixedTick.store(ms, std::memory_order_relaxed);
+  gTickFixed.store(true, std::memory_order_release);
+}
+
+void UnfixTickCount() { gTickFixed.store(false, std::memory_order_release); }
 
 void SleepMs(uint32_t ms) {
   timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};

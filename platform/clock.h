@@ -13,6 +13,11 @@ int64_t CounterFrequency();
 // Milliseconds since an arbitrary start, wrapping at 2^32 as the Windows tick count does.
 uint32_t TickCount();
 
+// Tests: TickCount answers `ms` until UnfixTickCount, so that generators seeded from it repeat.
+// The counter and the calendar are not affected.
+void FixTickCount(uint32_t ms);
+void UnfixTickCount();
+
 void SleepMs(uint32_t ms);
 
 struct CalendarTime {
