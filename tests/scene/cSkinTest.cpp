@@ -1,0 +1,283 @@
+// Skins on the recording device: the slot choice of bone weights, deformation by the bones'
+// matrices, the bake at the first skinned transform, when a skin is deformed again, random
+// vertices, and skins without a device. Also the skin shape.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/clock.h"
+#include "scene/cBone.h"
+#include "scene/cSkin.h"
+#include "scene/cSkinShape.h"
+#include "tests/render/FrameTestSupport.h"
+#include "tests/scene/ModelTestSupport.h"
+
+using modeltest::Indices;
+using modeltest::Vertices;
+
+namespace {
+
+// Reaches what nothing in the program sets.
+class TestSkin : public cSkin {
+ public:
+  TestSkin() { weightRecords.grow = 4096; }
+  void SetFrameSkip(int32_t n) { frameSkip = n; }
+  uint32_t Seed() const { return random.state; }
+};
+
+// Indices for the skin's one sub-mesh, in its device index buffer.
+void SetIndices(cModel& model, const std::vector<uint16_t>& indices) {
+  model.SetIndexCount(0, static_cast<int32_t>(indices.size()), true);
+  model.LockIndices(0);
+  ASSERT_NE(model.GetIndexData(0), nullptr);
+  std::memcpy(model.GetIndexData(0), indices.data(), indices.size() * 2);
+  model.UnlockIndices(0);
+}
+
+cMatrix4 Translation(float x, float y, float z) {
+  cMatrix4 m;
+  m.SetTranslation({x, y, z});
+  return m;
+}
+
+void ExpectNear(const cLitVertex& v, const cVector3& p, const char* what) {
+  EXPECT_NEAR(v.x, p.x, 1e-5) << what;
+  EXPECT_NEAR(v.y, p.y, 1e-5) << what;
+  EXPECT_NEAR(v.z, p.z, 1e-5) << what;
+}
+
+TEST(cSkinWeightsTest, SlotsAreChosenByTheRuleAndOneBoneNeverTakesTwo) {
+  TestSkin skin;
+  skin.AddWeightRecord({0, 0, 0});
+  const cInfluence* slots = skin.GetWeightRecord(0).slots;
+  // The first weight goes to the last empty slot; the next ones fill downwards.
+  EXPECT_EQ(skin.StoreInfluence(0, 0, 0.4f), 3);
+  EXPECT_EQ(skin.StoreInfluence(0, 1, 0.1f), 2);
+  EXPECT_EQ(skin.StoreInfluence(0, 2, 0.3f), 1);
+  EXPECT_EQ(skin.StoreInfluence(0, 3, 0.2f), 0);
+  // A fifth bone replaces the lightest slot, and only when it weighs more.
+  EXPECT_EQ(skin.StoreInfluence(0, 4, 0.05f), 2);
+  EXPECT_EQ(slots[2].deformer, 1);
+  EXPECT_EQ(skin.StoreInfluence(0, 4, 0.15f), 2);
+  EXPECT_EQ(slots[2].deformer, 4);
+  EXPECT_FLOAT_EQ(slots[2].weight, 0.15f);
+  // Bone 2 again, heavier: its own slot takes it, although slot 2 is lighter still.
+  EXPECT_EQ(skin.StoreInfluence(0, 2, 0.35f), 1);
+  EXPECT_FLOAT_EQ(slots[1].weight, 0.35f);
+  EXPECT_EQ(slots[2].deformer, 4);
+  EXPECT_EQ(skin.StoreInfluence(0, 5, 0.0f), -1);
+  EXPECT_EQ(skin.StoreInfluence(1, 5, 0.5f), -1);  // no such vertex
+}
+
+TEST(cSkinWeightsTest, BonesJoinTheDeformersOnceAndANullBoneIsLogged) {
+  ConsoleCapture capture;
+  TestSkin skin;
+  skin.AddWeightRecord({0, 0, 0});
+  skin.AddWeightRecord({1, 0, 0});
+  cBone a, b;
+  skin.SetWeight(0, &a, 0.5f);
+  skin.SetWeight(1, &b, 0.5f);
+  skin.SetWeight(1, &a, 0.25f);
+  skin.SetWeight(0, &b, 0.0f);  // ignored
+  ASSERT_EQ(skin.GetDeformerCount(), 2);
+  EXPECT_EQ(skin.GetDeformer(0), &a);
+  EXPECT_EQ(skin.GetWeightRecord(1).slots[2].deformer, 0);
+  skin.SetWeight(0, nullptr, 1.0f);
+  EXPECT_EQ(skin.GetDeformerCount(), 2);
+  EXPECT_EQ(frametest::LinesWith("Warning! Weight assigned to null!").size(), 1u);
+}
+
+TEST(cSkinWeightsTest, ASkinHoldsAtMost65536VerticesAndSaysSoOnce) {
+  ConsoleCapture capture;
+  TestSkin skin;
+  for (int32_t i = 0; i < cSkin::kMaxWeightRecords; ++i) ASSERT_EQ(skin.AddWeightRecord({0, 0, 0}), i);
+  EXPECT_EQ(skin.AddWeightRecord({0, 0, 0}), -1);
+  EXPECT_EQ(skin.AddWeightRecord({0, 0, 0}), -1);
+  EXPECT_EQ(skin.GetWeightRecordCount(), cSkin::kMaxWeightRecords);
+  EXPECT_EQ(frametest::LinesWith("65536").size(), 1u);
+}
+
+TEST(cSkinWeightsTest, WithoutADeviceNothingIsWrittenAndNoVertexIsFound) {
+  ASSERT_EQ(GetDevice(), nullptr);
+  TestSkin skin;
+  skin.AddWeightRecord({1, 0, 0});
+  skin.SetSkinned();
+  skin.Transform(cMatrix4(), true);
+  skin.ForceUpdate();
+  skin.Transform(cMatrix4(), true);
+  EXPECT_TRUE(skin.IsBaked());
+  EXPECT_EQ(skin.GetVertexCount(), 0);
+  cLitVertex v;
+  EXPECT_FALSE(skin.RandomVertex(v));
+}
+
+class cSkinTest : public frametest::RecordingRendererTest {
+ protected:
+  void SetUp() override {
+    RecordingRendererTest::SetUp();
+    MakeReadyRenderer();
+  }
+  void TearDown() override {
+    skins.clear();  // the skins' buffers go before the device
+    RecordingRendererTest::TearDown();
+  }
+
+  // A skinned skin of these bind positions with one triangle.
+  TestSkin& MakeSkin(std::initializer_list<cVector3> positions) {
+    skins.push_back(std::make_unique<TestSkin>());
+    TestSkin& skin = *skins.back();
+    for (const cVector3& p : positions) skin.AddWeightRecord(p);
+    SetIndices(skin, {0, 1, 2});
+    skin.SetSkinned();
+    return skin;
+  }
+
+  int32_t Statistic(int32_t which) { return renderer->GetStatistic(which); }
+
+  std::vector<std::unique_ptr<TestSkin>> skins;
+};
+
+TEST_F(cSkinTest, VerticesFollowTheWeightedBoneMatrices) {
+  cBone rest, lifted, elbow;
+  lifted.GetModelMatrix() = Translation(0, 0, 4);
+  // A joint at x = 5 turned a quarter round z: the inverse bind takes the vertex into the joint's
+  // space first, then the model matrix moves it.
+  elbow.GetInverseBind() = Translation(-5, 0, 0);
+  cMatrix4::SetRotationEuler(elbow.GetModelMatrix(), 0, 0, kPi / 2);
+  elbow.GetModelMatrix().SetTranslation({5, 0, 0});
+
+  TestSkin& skin = MakeSkin({{1, 0, 0}, {2, 0, 0}, {6, 0, 0}});
+  skin.SetWeight(0, &rest, 0.5f);
+  skin.SetWeight(0, &lifted, 1.5f);  // (0.5 (1,0,0) + 1.5 (1,0,4)) / 2
+  skin.SetBindNormal(1, {0, 3, 0});  // vertex 1 has no weights: bind pose, normal included
+  skin.SetWeight(2, &elbow, 1.0f);
+  skin.SetBindNormal(2, {1, 0, 0});
+  skin.Transform(cMatrix4(), true);
+
+  const auto v = Vertices<cLitVertex>(skin);
+  ASSERT_EQ(v.size(), 3u);
+  ExpectNear(v[0], {1, 0, 3}, "two bones");
+  EXPECT_NEAR(v[0].nz, -1, 1e-6);
+  ExpectNear(v[1], {2, 0, 0}, "no weights");
+  EXPECT_FLOAT_EQ(v[1].ny, 3);
+  ExpectNear(v[2], {5, 1, 0}, "turned about its joint");
+  EXPECT_NEAR(v[2].ny, 1, 1e-6);
+  EXPECT_NEAR(v[2].nx, 0, 1e-6);
+  EXPECT_EQ(v[0].color, 0xFFFFFFFFu);  // a model colour of 0 gives white
+}
+
+TEST_F(cSkinTest, TheFirstSkinnedTransformBakesTheLocalMatrixOnce) {
+  cBone bone;
+  TestSkin& skin = MakeSkin({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+  skin.SetWeight(0, &bone, 1.0f);
+  skin.GetLocalMatrix() = Translation(10, 0, 0);
+  const cMatrix4 parent = Translation(0, 0, 7);
+  skin.Transform(parent, true);
+  EXPECT_TRUE(skin.IsBaked());
+  EXPECT_FLOAT_EQ(skin.GetWeightRecord(0).position.x, 11);
+  EXPECT_FLOAT_EQ(skin.GetLocalMatrix().m[3][0], 0);
+  EXPECT_FLOAT_EQ(skin.GetWorldMatrix().m[3][0], 0);
+  EXPECT_FLOAT_EQ(skin.GetWorldMatrix().m[3][2], 7);
+  ExpectNear(Vertices<cLitVertex>(skin)[0], {11, 0, 0}, "baked");
+  EXPECT_EQ(skin.GetSubMesh(0)->drawThisFrame, 1);
+
+  skin.GetLocalMatrix() = Translation(10, 0, 0);  // not baked again
+  skin.ForceUpdate();
+  skin.Transform(parent, true);
+  EXPECT_FLOAT_EQ(skin.GetWeightRecord(0).position.x, 11);
+  EXPECT_EQ(Statistic(cRenderer::kStatSkinA), 2);
+  EXPECT_EQ(Statistic(cRenderer::kStatSkinB), 1);
+}
+
+TEST_F(cSkinTest, ASkinIsDeformedAgainOnlyWhenDrawnAndForcedOrABoneAnimates) {
+  cBone bone;
+  TestSkin& skin = MakeSkin({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+  skin.SetWeight(0, &bone, 1.0f);
+  skin.Transform(cMatrix4(), true);
+  bone.GetModelMatrix() = Translation(0, 5, 0);
+
+  skin.Transform(cMatrix4(), true);  // nothing plays: the old pose stays
+  EXPECT_FLOAT_EQ(Vertices<cLitVertex>(skin)[0].y, 0);
+  skin.ForceUpdate();
+  skin.Transform(cMatrix4(), false);  // not drawn: the request waits
+  EXPECT_FLOAT_EQ(Vertices<cLitVertex>(skin)[0].y, 0);
+  skin.Transform(cMatrix4(), true);
+  EXPECT_FLOAT_EQ(Vertices<cLitVertex>(skin)[0].y, 5);
+  EXPECT_EQ(Statistic(cRenderer::kStatSkinB), 1);
+
+  bone.GetModelMatrix() = Translation(0, 6, 0);
+  bone.SetAnimationPlaying(true);
+  skin.Transform(cMatrix4(), true);
+  EXPECT_FLOAT_EQ(Vertices<cLitVertex>(skin)[0].y, 6);
+  EXPECT_EQ(Statistic(cRenderer::kStatSkinB), 2);
+  EXPECT_EQ(Statistic(cRenderer::kStatSkinA), 5);
+
+  // A colour change is built without deforming.
+  bone.SetAnimationPlaying(false);
+  skin.SetColor(0xFFFF0000u);
+  skin.Transform(cMatrix4(), true);
+  EXPECT_EQ(Vertices<cLitVertex>(skin)[1].color, 0xFFFF0000u);
+  EXPECT_EQ(Statistic(cRenderer::kStatSkinB), 2);
+}
+
+TEST_F(cSkinTest, FrameSkipLetsOnlyEveryNthDrawDeformUnlessForced) {
+  cBone bone;
+  bone.SetAnimationPlaying(true);
+  TestSkin& skin = MakeSkin({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+  skin.SetWeight(0, &bone, 1.0f);
+  skin.SetFrameSkip(3);
+  skin.Transform(cMatrix4(), true);  // the bake
+  std::vector<int32_t> reskinned;
+  for (int frame = 0; frame < 6; ++frame) {
+    const int32_t before = Statistic(cRenderer::kStatSkinB);
+    skin.Transform(cMatrix4(), true);
+    if (Statistic(cRenderer::kStatSkinB) != before) reskinned.push_back(frame);
+  }
+  EXPECT_EQ(reskinned, (std::vector<int32_t>{0, 3}));
+  skin.Transform(cMatrix4(), true);  // draw 6 deforms; the next two would not
+  const int32_t before = Statistic(cRenderer::kStatSkinB);
+  skin.ForceUpdate();
+  skin.Transform(cMatrix4(), true);  // forced: deformed, and the count does not move on
+  skin.Transform(cMatrix4(), true);  // draw 7 again: skipped
+  EXPECT_EQ(Statistic(cRenderer::kStatSkinB), before + 1);
+}
+
+TEST_F(cSkinTest, RandomVerticesComeFromTheTickSeededGenerator) {
+  platform::FixTickCount(1234);
+  TestSkin& one = MakeSkin({{1, 2, 3}});
+  TestSkin& five = MakeSkin({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
+  TestSkin& none = MakeSkin({});
+  platform::UnfixTickCount();
+  for (TestSkin* s : {&one, &five, &none}) s->Transform(cMatrix4(), true);
+
+  cLitVertex v;
+  EXPECT_FALSE(none.RandomVertex(v));
+  ASSERT_TRUE(one.RandomVertex(v));
+  EXPECT_FLOAT_EQ(v.z, 3);
+  EXPECT_EQ(one.Seed(), 1234u);  // one vertex: no draw
+
+  cRandom expected(1234);
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_TRUE(five.RandomVertex(v));
+    EXPECT_FLOAT_EQ(v.x, static_cast<float>(expected.NextInt(5))) << k;
+  }
+  EXPECT_EQ(five.GetVertexData(), nullptr);  // unlocked again
+}
+
+TEST_F(cSkinTest, ASkinShapeClipsItsBindPositionsIntoAWhitePolygon) {
+  cSkinShape shape;
+  for (const cVector3& p : {cVector3{0, 0, 5}, cVector3{1, 0, 5}, cVector3{1, 1, 5}, cVector3{0, 1, 5}})
+    shape.AddWeightRecord(p);
+  shape.Transform(cMatrix4(), true);  // not skinned: an ordinary build
+  shape.MarkDirty();
+  shape.Transform(cMatrix4(), true);
+  ASSERT_NE(shape.GetVertexBuffer(), nullptr);
+  const auto v = Vertices<cColorVertex>(shape);
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_FLOAT_EQ(v[2].x, 1);
+  EXPECT_FLOAT_EQ(v[2].z, 0);
+  EXPECT_EQ(v[2].color, 0xFFFFFFFFu);
+  EXPECT_EQ(Indices(shape), (std::vector<int>{3, 0, 1, 3, 1, 2}));
+}
+
+}  // namespace
