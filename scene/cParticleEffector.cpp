@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "scene/cParticleSystem.h"
+#include "scene/cSkin.h"
 
 namespace {
 
@@ -53,9 +54,14 @@ void cpeEmitter::Burst(int32_t count) {
 cpeSimplePointEmitter::cpeSimplePointEmitter() { random.Seed(platform::TickCount()); }
 
 bool cpeSimplePointEmitter::DrawSkinVertex(cVector3& where, cVector3& normal) {
-  // Skinned models are not built yet: every skin counts as one without vertices, so particles
-  // are born at the emitter's own position and take no velocity along a normal.
-  return false;
+  // A skin without vertices answers false: the particle is born at the emitter's own position
+  // and takes no velocity along a normal.
+  cLitVertex vertex;
+  if (!sourceSkin->RandomVertex(vertex)) return false;
+  const cMatrix4& world = sourceSkin->GetWorldMatrix();
+  where = world.TransformPoint(cVector3(vertex.x, vertex.y, vertex.z));
+  normal = world.TransformDirection(cVector3(vertex.nx, vertex.ny, vertex.nz));
+  return true;
 }
 
 cVector3 cpeSimplePointEmitter::DrawOffset(float spread, int32_t mode) {

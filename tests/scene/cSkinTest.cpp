@@ -7,6 +7,8 @@
 
 #include "platform/clock.h"
 #include "scene/cBone.h"
+#include "scene/cParticleEffector.h"
+#include "scene/cParticleSystem.h"
 #include "scene/cSkin.h"
 #include "scene/cSkinShape.h"
 #include "tests/render/FrameTestSupport.h"
@@ -262,6 +264,37 @@ TEST_F(cSkinTest, RandomVerticesComeFromTheTickSeededGenerator) {
     EXPECT_FLOAT_EQ(v.x, static_cast<float>(expected.NextInt(5))) << k;
   }
   EXPECT_EQ(five.GetVertexData(), nullptr);  // unlocked again
+}
+
+TEST_F(cSkinTest, AnEmitterTakesItsBirthPlaceAndNormalFromTheSkinInWorldSpace) {
+  TestSkin& skin = MakeSkin({{1, 2, 3}});
+  skin.SetBindNormal(0, {1, 0, 0});
+  cMatrix4 parent;
+  cMatrix4::SetRotationEuler(parent, 0, 0, kPi / 2);  // x turns to y
+  parent.SetTranslation({10, 0, 0});
+  skin.Transform(parent, true);
+  TestSkin& empty = MakeSkin({});
+
+  cpsDynamic system;
+  system.Resize(2);
+  cpeSimplePointEmitter emitter;
+  emitter.AddSystem(&system);
+  emitter.SetPosition(cVector3(0, 0, 100), 0.0f, cpeSimplePointEmitter::kInBall);
+  emitter.SetVelocity(cVector3(), 2.0f, cpeSimplePointEmitter::kAlongNormal);
+  emitter.SetSourceSkin(&skin);
+  emitter.Burst(1);
+  emitter.SetSourceSkin(&empty);  // no vertex: born at the emitter, no velocity along a normal
+  emitter.Burst(1);
+
+  const cVector3 born = system.GetParticle(0).position;
+  EXPECT_NEAR(born.x, 10 - 2, 1e-5);
+  EXPECT_NEAR(born.y, 1, 1e-5);
+  EXPECT_NEAR(born.z, 103, 1e-5);
+  const cVector3 velocity = system.GetDynamics()[0].velocity;
+  EXPECT_NEAR(velocity.x, 0, 1e-5);
+  EXPECT_NEAR(velocity.y, 2, 1e-5);
+  EXPECT_EQ(system.GetParticle(1).position, cVector3(0, 0, 100));
+  EXPECT_EQ(system.GetDynamics()[1].velocity, cVector3());
 }
 
 TEST_F(cSkinTest, ASkinShapeClipsItsBindPositionsIntoAWhitePolygon) {
