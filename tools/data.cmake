@@ -1,6 +1,7 @@
 # Runs the data makers so that the default build fills ${CMAKE_BINARY_DIR}/run with the game's own
-# data: fonts, texts, textures, splash images, sounds and the start-up scripts. Every output is
-# named by the "output" (and "metrics") lines of its description, read here at configure time.
+# data: fonts, texts, textures, splash images, sounds, models with their animations, and the
+# scripts (start-up, actors, tokens, levels, worlds). Every output is named by the "output" (and
+# "metrics") lines of its description, read here at configure time.
 set(QV_RUN ${CMAKE_BINARY_DIR}/run)
 set(QV_DATA_SRC ${CMAKE_SOURCE_DIR}/data)
 find_path(QV_FONT_DIR DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH)
@@ -58,15 +59,31 @@ add_custom_command(OUTPUT ${QV_RUN}/Data/Scripts/lang7.zln ${QV_RUN}/Data/Script
   DEPENDS langc ${QV_DATA_SRC}/lang/english.txt VERBATIM)
 list(APPEND qv_data_outputs ${QV_RUN}/Data/Scripts/lang7.zln ${QV_RUN}/Data/Scripts/lang7_chars.zsc)
 
-# Start-up scripts, copied as they are. The game runs them as "scripts/init": one folder,
-# found whatever its spelling.
-file(GLOB qv_script_srcs CONFIGURE_DEPENDS ${QV_DATA_SRC}/scripts/*.zsc)
-foreach(src ${qv_script_srcs})
-  get_filename_component(name ${src} NAME)
-  add_custom_command(OUTPUT ${QV_RUN}/Data/Scripts/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy ${src} ${QV_RUN}/Data/Scripts/${name}
-    DEPENDS ${src} VERBATIM)
-  list(APPEND qv_data_outputs ${QV_RUN}/Data/Scripts/${name})
+file(GLOB_RECURSE qv_model_descs CONFIGURE_DEPENDS ${QV_DATA_SRC}/models/*.txt)
+foreach(desc ${qv_model_descs})
+  qv_data_outputs_of(${desc} outs)
+  add_custom_command(OUTPUT ${outs}
+    COMMAND modelmaker --out ${QV_RUN} ${desc}
+    DEPENDS modelmaker ${desc} VERBATIM)
+  list(APPEND qv_data_outputs ${outs})
 endforeach()
+
+# Scripts, copied as they are with their folders: data/scripts/ into Data/Scripts/ (start-up,
+# actors, tokens, levels; the game finds each folder whatever its spelling), data/worlds/ into
+# Data/Worlds/.
+function(qv_copy_scripts from to)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${QV_DATA_SRC}/${from}/*.zsc)
+  set(outs ${qv_data_outputs})
+  foreach(src ${srcs})
+    file(RELATIVE_PATH rel ${QV_DATA_SRC}/${from} ${src})
+    add_custom_command(OUTPUT ${QV_RUN}/${to}/${rel}
+      COMMAND ${CMAKE_COMMAND} -E copy ${src} ${QV_RUN}/${to}/${rel}
+      DEPENDS ${src} VERBATIM)
+    list(APPEND outs ${QV_RUN}/${to}/${rel})
+  endforeach()
+  set(qv_data_outputs ${outs} PARENT_SCOPE)
+endfunction()
+qv_copy_scripts(scripts Data/Scripts)
+qv_copy_scripts(worlds Data/Worlds)
 
 add_custom_target(qv_data ALL DEPENDS ${qv_data_outputs})

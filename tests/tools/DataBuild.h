@@ -69,15 +69,33 @@ inline std::string Join(const std::vector<std::string>& items) {
   return out;
 }
 
-// Builds every data file into root (a run folder): fonts first, as the images use them.
+// Copies the scripts below data/<from> into root/<to>, keeping their folders.
+inline bool CopyScripts(const std::string& from, const fs::path& to) {
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(Sources() / from)) {
+    if (!e.is_regular_file() || e.path().extension() != ".zsc") continue;
+    const fs::path target = to / fs::relative(e.path(), Sources() / from);
+    fs::create_directories(target.parent_path(), ec);
+    if (!fs::copy_file(e.path(), target, fs::copy_options::overwrite_existing, ec)) {
+      ADD_FAILURE() << "cannot copy " << e.path();
+      return false;
+    }
+  }
+  return true;
+}
+
+// Builds every data file into root (a run folder) as the build does: fonts first, as the images
+// use them.
 inline bool BuildAll(const fs::path& root) {
   const std::string r = Quote(root.string());
   return Run(Tool("fontmaker") + " --fonts /usr/share/fonts/truetype/dejavu --out " + r + Join(Descriptions("fonts"))) &&
          Run(Tool("imagemaker") + " --out " + r + Join(Descriptions("images"))) &&
          Run(Tool("soundmaker") + " --out " + r + Join(Descriptions("sounds"))) &&
+         Run(Tool("modelmaker") + " --out " + r + Join(Descriptions("models"))) &&
          Run(Tool("langc") + " " + Quote((Sources() / "lang/english.txt").string()) + " " +
              Quote((root / "Data/Scripts/lang7.zln").string()) + " " +
-             Quote((root / "Data/Scripts/lang7_chars.zsc").string()));
+             Quote((root / "Data/Scripts/lang7_chars.zsc").string())) &&
+         CopyScripts("scripts", root / "Data/Scripts") && CopyScripts("worlds", root / "Data/Worlds");
 }
 
 // A temporary folder removed with everything in it.
