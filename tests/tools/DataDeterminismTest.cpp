@@ -36,7 +36,9 @@ TEST(DataDeterminismTest, TwoBuildsGiveIdenticalBytes) {
     EXPECT_EQ(name.find(".part"), std::string::npos) << "temporary file left: " << name;
   }
   for (const char* expected : {"Data/Scripts/lang7.zln", "Data/Scripts/lang7_chars.zsc", "Data/Textures/Fonts/system.ztx",
-                               "Data/FontMetrics/menufont_02.zfm", "Data/Audio/music/menu.ogg", "branding/splash3.jpg"})
+                               "Data/FontMetrics/menufont_02.zfm", "Data/Audio/music/menu.ogg", "branding/splash3.jpg",
+                               "Data/Models/actors/witch.z3dt", "Data/Models/actors/witch_stand.zant",
+                               "Data/Worlds/meadow_01.zsc", "Data/Scripts/levels/level_1_01.zsc"})
     EXPECT_TRUE(a.count(expected)) << expected;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,22 @@ TEST(SoundMakerTest, TheMenuSoundsAreWhereTheGamePlaysThem) {
   }
   // The music loops through the stereo music buffer's refills: longer than one buffer.
   EXPECT_GT(Decode((run / "Data/Audio/music/menu.ogg").string()).totalFrames, 262144);
+}
+
+TEST(SoundMakerTest, EverySoundTheDuelNamesHasItsChannels) {
+  const auto& run = datatest::BuiltRun();
+  std::ifstream in(std::string(QV_FIXTURES) + "/tools/data_names.txt");
+  int sounds = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream ls(line);
+    std::string kind, name;
+    if (!(ls >> kind >> name) || (kind != "mono" && kind != "stereo")) continue;
+    const Decoded d = Decode((run / ("Data/Audio/" + name + ".ogg")).string());
+    EXPECT_EQ(d.channels, kind == "mono" ? 1 : 2) << name;
+    EXPECT_GT(d.framesRead, 0) << name;
+    ++sounds;
+  }
+  EXPECT_GE(sounds, 60);
 }
 
 TEST(SoundMakerTest, RefusesFaultyDescriptions) {
