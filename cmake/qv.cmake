@@ -2,10 +2,6 @@
 # A folder without sources yet becomes an interface library so that the chain still links.
 function(qv_library target folder)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-  list(FILTER srcs EXCLUDE REGEX "/entry\\.cpp$")
-  if(QV_LIBRARY_EXCLUDE)
-    list(FILTER srcs EXCLUDE REGEX "${QV_LIBRARY_EXCLUDE}")
-  endif()
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})

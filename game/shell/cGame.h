@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "base/cString.h"
-#include "core/cZarvo.h"
+#include "core/app/cZarvo.h"
 
 class cGame : public cZarvo {
  public:

@@ -15,7 +15,7 @@
 #include "core/cInterpreter.h"
 #include "core/cJobHandler.h"
 #include "core/cSoundManager.h"
-#include "core/cZarvo.h"
+#include "core/app/cZarvo.h"
 #include "platform/editorlink.h"
 #include "platform/window.h"
 #include "render/cRenderer.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cZarvo.h"
+#include "core/app/cZarvo.h"
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/window.h"

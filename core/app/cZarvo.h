@@ -179,6 +179,11 @@ cInputReceiver* GetRootInterface();
 // The fatal message box: caption "Fatal Error!", an OK button, no owner; the program goes on.
 void ShowFatalError(const cString& text);
 
+// The program's main loop over the application that createApplication constructs (its constructor
+// registers the singleton): start-up, window messages and frames until the quit flag, shut-down.
+// Answers the program's exit code.
+int RunProgram(cZarvo* (*createApplication)());
+
 // The window procedure. Answers true when the message goes on to the system's default handling,
 // false when it was consumed (a refused screen-saver request among them).
 bool WindowProc(const platform::Message& message);

@@ -7,7 +7,7 @@
 #include "core/cConsole.h"
 #include "core/cInterpreter.h"
 #include "core/cJobHandler.h"
-#include "core/cZarvo.h"
+#include "core/app/cZarvo.h"
 #include "platform/events.h"
 #include "platform/window.h"
 #include "render/cRenderer.h"

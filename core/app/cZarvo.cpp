@@ -1,4 +1,4 @@
-#include "core/cZarvo.h"
+#include "core/app/cZarvo.h"
 
 #include <cmath>
 
