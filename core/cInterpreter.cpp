@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/Maths.h"
 #include "core/cConsole.h"
 #include "core/cFileSystem.h"
 
@@ -511,12 +512,7 @@ void cInterpreter::ExecuteCommand(cCommand* command) {
   if (command->GetId() != kCharCommand) return;
   cChar* entry = new cChar();
   if (!entry) return;
-  // Truncated toward zero; out-of-range and NaN values would be undefined as a conversion.
-  float value = command->GetArgument(1)->GetFloat();
-  if (!(value == value)) value = 0.0f;
-  if (value > 2147483520.0f) value = 2147483520.0f;
-  if (value < -2147483648.0f) value = -2147483648.0f;
-  entry->glyph = static_cast<int32_t>(value);
+  entry->glyph = TruncToInt(command->GetArgument(1)->GetFloat());
   entry->name = command->GetArgument(0)->Text();
   characters_.Add(entry);
 }

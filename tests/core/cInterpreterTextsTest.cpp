@@ -104,6 +104,22 @@ TEST_F(cInterpreterTextsTest, LoadsTheTableAndTheCharacterScriptFromData) {
   EXPECT_EQ(log.Messages(), (std::vector<std::string>{"File 'Scripts/lang7.zln' not found."}));
 }
 
+TEST_F(cInterpreterTextsTest, GlyphNumbersAreTruncatedAndKeptInTheThirtyTwoBitRange) {
+  const struct {
+    const char* line;
+    int32_t code;
+    int32_t glyph;
+  } cases[] = {
+      {"char 0041 65.9", 'A', 65},         {"char 0042 -7.9", 'B', -7},
+      {"char 0043 3000000000", 'C', INT32_MAX}, {"char 0044 1e40", 'D', INT32_MAX},
+      {"char 0045 -1e40", 'E', INT32_MIN},
+  };
+  for (const auto& c : cases) {
+    interpreter->Execute(interpreter, c.line);
+    EXPECT_EQ(cInterpreter::GetChar(c.code), c.glyph) << c.line;
+  }
+}
+
 TEST_F(cInterpreterTextsTest, TheDefaultCharLineMapsTheBlank) {
   interpreter->Execute(interpreter, "char");
   EXPECT_EQ(cInterpreter::GetChar(' '), 32);
