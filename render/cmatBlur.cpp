@@ -17,6 +17,7 @@ void cmatBlur::FreePixels() {
 }
 
 void cmatBlur::DestroyLocalTextures() {
+  rt_ = input_ = output_ = nullptr;
   cSearchableArray& locals = GetLocalTextures();
   if (locals.GetCount() == 0) return;
   platform::ScopedLock tables(cInterpreter::TableLock());
@@ -39,10 +40,11 @@ void cmatBlur::Init() {
   FreePixels();
   width_ = kSize;
   height_ = kSize;
-  if (cTexture* rt = CreateLocalTexture("rt", cTexture::kKindRenderTarget)) rt->PrepareForRendering();
-  if (cTexture* input = CreateLocalTexture("input", cTexture::kKindSystemMemory))
-    input->PrepareForRendering();
-  CreateLocalTexture("output", cTexture::kKindNormal);
+  rt_ = CreateLocalTexture("rt", cTexture::kKindRenderTarget);
+  if (rt_) rt_->PrepareForRendering();
+  input_ = CreateLocalTexture("input", cTexture::kKindSystemMemory);
+  if (input_) input_->PrepareForRendering();
+  output_ = CreateLocalTexture("output", cTexture::kKindNormal);
   AssignLocalToStage("output", 0);
   const size_t bytes = static_cast<size_t>(width_) * height_ * 4;
   pixels_ = static_cast<uint8_t*>(MemoryAlloc(bytes, "cmatBlur", 24));
@@ -93,27 +95,22 @@ void cmatBlur::BlurFrame(const uint8_t* input, int32_t inputPitch, uint8_t* pixe
 }
 
 void cmatBlur::Update(float dt) {
-  if (GetLocalTextures().GetCount() > 0 && pixels_) {
-    cTexture* input = FindLocalTexture("input");
-    cTexture* output = FindLocalTexture("output");
-    cTexture* rt = FindLocalTexture("rt");
-    if (input && output && rt) {
-      platform::Surface* from = rt->GetSurface();
-      platform::Surface* to = input->GetSurface();
-      platform::Device* device = cTexture::GetDevice();
-      if (from && to && device) device->GetRenderTargetData(from, to);
-      if (from) from->Release();
-      if (to) to->Release();
+  if (pixels_ && rt_ && input_ && output_) {
+    platform::Surface* from = rt_->GetSurface();
+    platform::Surface* to = input_->GetSurface();
+    platform::Device* device = cTexture::GetDevice();
+    if (from && to && device) device->GetRenderTargetData(from, to);
+    if (from) from->Release();
+    if (to) to->Release();
 
-      // Without device textures (a lost device, a failed creation) the image waits a frame.
-      cTextureSurface* out = output->Lock(false);
-      cTextureSurface* in = out ? input->Lock(true) : nullptr;
-      if (in && in->width >= width_ && in->height >= height_ && out->width >= width_ &&
-          out->height >= height_ && in->bytesPerPixel == 4 && out->bytesPerPixel == 4)
-        BlurFrame(in->bits, in->pitch, pixels_, out->bits, out->pitch, width_, height_);
-      if (in) input->Unlock();
-      if (out) output->Unlock();
-    }
+    // Without device textures (a lost device, a failed creation) the image waits a frame.
+    cTextureSurface* out = output_->Lock(false);
+    cTextureSurface* in = out ? input_->Lock(true) : nullptr;
+    if (in && in->width >= width_ && in->height >= height_ && out->width >= width_ &&
+        out->height >= height_ && in->bytesPerPixel == 4 && out->bytesPerPixel == 4)
+      BlurFrame(in->bits, in->pitch, pixels_, out->bits, out->pitch, width_, height_);
+    if (in) input_->Unlock();
+    if (out) output_->Unlock();
   }
   cMaterial::Update(dt);
 }

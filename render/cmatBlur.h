@@ -41,4 +41,9 @@ class cmatBlur : public cMaterial {
   int32_t width_ = 0;
   int32_t height_ = 0;
   uint8_t* pixels_ = nullptr;
+  // The three local textures, made by Init. Our user records keep them alive, also after the
+  // manager has dropped their names.
+  cTexture* rt_ = nullptr;
+  cTexture* input_ = nullptr;
+  cTexture* output_ = nullptr;
 };

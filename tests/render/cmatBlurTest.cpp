@@ -168,7 +168,17 @@ TEST(cmatBlurTest, InitMakesTheTexturesAndStatesAndUpdateBlursTheInput) {
   EXPECT_EQ(restest::TexelAt(output, 60, 60), 0xFF010101u);
   EXPECT_EQ(restest::TexelAt(output, 61, 60), 0xFF000000u);
   EXPECT_EQ(restest::TexelAt(output, 0, 0), 0xFF000000u);
+
+  // Its own textures stay its own when their names leave the manager's table (a data script's
+  // "DestroyAllTextures"): the frame goes on with them, and they go with the material.
+  env.manager->DestroyAllTextures();
+  EXPECT_EQ(env.manager->GetRetiredTextureCount(), 3);
+  env.device->ClearRecords();
+  blur->Update(0.02f);
+  EXPECT_EQ(env.device->Count(platform::RecOp::GetRenderTargetData), 1);
+  EXPECT_EQ(restest::TexelAt(output, 60, 60), 0xFF020202u) << "the second frame accumulates";
   env.manager->DeleteMaterial(blur, true);
+  EXPECT_EQ(env.manager->GetRetiredTextureCount(), 0);
 }
 
 TEST(cmatBlurTest, WithoutDeviceTexturesTheFrameIsSkipped) {
