@@ -293,11 +293,18 @@ bool cSoundChannel::OpenStream(int32_t offset) {
   return false;
 }
 
-void cSoundChannel::FeedEffect() {
+// One refill of the half the play cursor has left, from the effect or from the stream. A channel
+// whose data has been played to its end stops (a stream also closes its decoder); an effect
+// buffer that played once stops by itself.
+void cSoundChannel::Feed() {
   TrackPlayed();
-  const bool stopped = !buffer->IsPlaying();
-  if (stopped || (dataEnd >= 0 && playedBytes >= dataEnd)) {
-    Stop();
+  const bool ended = dataEnd >= 0 && playedBytes >= dataEnd;
+  if (ended || (!streaming && !buffer->IsPlaying())) {
+    if (streaming) {
+      StopStream();
+    } else {
+      Stop();
+    }
     return;
   }
   if (!RefillDue()) return;
@@ -305,21 +312,13 @@ void cSoundChannel::FeedEffect() {
   uint8_t* dst = buffer->Lock(fillSecondHalf ? half : 0, half);
   // The half being refilled has been played; after the data end it becomes silence so that
   // nothing stale repeats before the end is noticed.
-  if (dst) WriteSound(dst, half);
-  buffer->Unlock();
-  fillSecondHalf = !fillSecondHalf;
-}
-
-void cSoundChannel::FeedStream() {
-  TrackPlayed();
-  if (dataEnd >= 0 && playedBytes >= dataEnd) {
-    StopStream();
-    return;
+  if (dst) {
+    if (streaming) {
+      WriteStream(dst, half);
+    } else {
+      WriteSound(dst, half);
+    }
   }
-  if (!RefillDue()) return;
-  const int32_t half = bufferBytes / 2;
-  uint8_t* dst = buffer->Lock(fillSecondHalf ? half : 0, half);
-  if (dst) WriteStream(dst, half);
   buffer->Unlock();
   fillSecondHalf = !fillSecondHalf;
 }
@@ -363,10 +362,8 @@ void cSoundChannel::Update(float dt) {
 
   // 2. Feeding.
   if (!skipFeeding && playing && buffer) {
-    if (streaming) {
-      FeedStream();
-    } else if (sound) {
-      FeedEffect();
+    if (streaming || sound) {
+      Feed();
     } else {
       playing = false;
     }

@@ -86,8 +86,7 @@ class cSoundChannel {
   bool RefillDue() const;
   void WriteSound(uint8_t* dst, int32_t bytes);
   bool WriteStream(uint8_t* dst, int32_t bytes);
-  void FeedEffect();
-  void FeedStream();
+  void Feed();
   int32_t PendingStart(bool& opened);
 
   cSoundManager* manager = nullptr;
