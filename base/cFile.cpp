@@ -4,7 +4,6 @@
 
 #include "base/MemoryManager.h"
 #include "platform/dialog.h"
-#include "platform/rawfile.h"
 
 namespace {
 constexpr const char* kFileTag = "base\\cFile";
@@ -19,16 +18,14 @@ cFile::~cFile() { Close(); }
 
 bool cFile::Open(const char* path, uint32_t access, uint32_t disposition) {
   if (IsOpen()) Close();
-  const int64_t handle = platform::RawOpen(path, access, disposition);
-  if (handle == platform::kRawInvalid) return false;
-  handle_ = handle;
+  if (!path || !file_.Open(path, access, disposition)) return false;
   name_ = path;
   return true;
 }
 
 // One read from the file; the failure box when the read itself fails. Never negative.
 int32_t cFile::ReadRaw(void* buffer, int32_t n) {
-  const int64_t got = platform::RawRead(handle_, buffer, n);
+  const int64_t got = file_.Read(buffer, static_cast<std::size_t>(n));
   if (got < 0) {
     platform::ShowFatalMessage("ReadFile failed!");
     return 0;
@@ -81,7 +78,7 @@ int32_t cFile::ReadBuffered(void* buffer, int32_t n) {
 
 int32_t cFile::Write(const void* buffer, int32_t n) {
   if (n <= 0) return 0;
-  const int64_t put = platform::RawWrite(handle_, buffer, n);
+  const int64_t put = file_.Write(buffer, static_cast<std::size_t>(n));
   if (put < 0) {
     platform::ShowFatalMessage("WriteFile failed!");
     return 0;
@@ -90,7 +87,7 @@ int32_t cFile::Write(const void* buffer, int32_t n) {
   return static_cast<int32_t>(put);
 }
 
-int64_t cFile::GetSize() { return IsOpen() ? platform::RawSize(handle_) : -1; }
+int64_t cFile::GetSize() { return file_.Size(); }
 
 bool cFile::SetReadBuffer(int32_t bufferBytes) {
   if (bufferBytes <= 0) return false;
@@ -106,8 +103,7 @@ bool cFile::SetReadBuffer(int32_t bufferBytes) {
 
 void cFile::Close() {
   if (IsOpen()) {
-    platform::RawClose(handle_);
-    handle_ = -1;
+    file_.Close();
     name_ = kNoName;
   }
   if (buffer_) {
@@ -120,6 +116,6 @@ void cFile::Close() {
   }
 }
 
-bool cFile::IsReadOnly(const char* path) { return platform::RawIsReadOnly(path); }
+bool cFile::IsReadOnly(const char* path) { return path && platform::IsReadOnly(path); }
 
-bool cFile::Exists(const char* path) { return platform::RawExists(path); }
+bool cFile::Exists(const char* path) { return path && platform::CanRead(path); }

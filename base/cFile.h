@@ -1,4 +1,4 @@
-// cFile: a thin wrapper over one raw file handle, used by the file system to read a whole file and
+// cFile: a thin wrapper over one platform file, used by the file system to read a whole file and
 // to write it back. Read and write failures show a fatal message ("ReadFile failed!" and the like)
 // and the operation carries on with what it has. An optional read buffer serves ReadBuffered.
 // Paths are host paths, already resolved by the caller.
@@ -6,17 +6,21 @@
 #include <cstdint>
 
 #include "base/cString.h"
+#include "platform/files.h"
 
 class cFile {
  public:
-  // Access and disposition, as the raw file layer takes them.
-  enum : uint32_t { kRead = 1, kWrite = 2 };
+  // Access and disposition, as the platform's files take them.
   enum : uint32_t {
-    kCreateNew = 1,
-    kCreateAlways = 2,
-    kOpenExisting = 3,
-    kOpenAlways = 4,
-    kTruncateExisting = 5,
+    kRead = platform::RawFile::kAccessRead,
+    kWrite = platform::RawFile::kAccessWrite,
+  };
+  enum : uint32_t {
+    kCreateNew = platform::RawFile::kCreateNew,
+    kCreateAlways = platform::RawFile::kCreateAlways,
+    kOpenExisting = platform::RawFile::kOpenExisting,
+    kOpenAlways = platform::RawFile::kOpenAlways,
+    kTruncateExisting = platform::RawFile::kTruncateExisting,
   };
   static constexpr const char* kNoName = "/*Noname*/";
 
@@ -28,7 +32,8 @@ class cFile {
   cFile& operator=(const cFile&) = delete;
   ~cFile();
 
-  // False without a message when the file cannot be opened. An open file is closed first.
+  // False without a message when the file cannot be opened (or is not a regular file). An open
+  // file is closed first.
   bool Open(const char* path, uint32_t access, uint32_t disposition);
   // Bytes read; n = 0 makes no call.
   int32_t Read(void* buffer, int32_t n);
@@ -45,7 +50,7 @@ class cFile {
   bool SetReadBuffer(int32_t bufferBytes);
   void Close();
 
-  bool IsOpen() const { return handle_ != -1; }
+  bool IsOpen() const { return file_.IsOpen(); }
   const cString& GetName() const { return name_; }
 
   static bool IsReadOnly(const char* path);
@@ -54,7 +59,7 @@ class cFile {
  private:
   int32_t ReadRaw(void* buffer, int32_t n);
 
-  int64_t handle_ = -1;
+  platform::RawFile file_;
   cString name_;
   int32_t bufferSize_ = 0;  // valid bytes in the read buffer
   int32_t bufferPos_ = 0;   // next unread byte

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/MemoryManager.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int kMaxStreamChannels = 255;
 
 bool cOggReader::Open(const char* path) {
   Close();
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = path ? platform::OpenStdioRead(path) : nullptr;
   if (!file) return false;
   auto* vf = static_cast<OggVorbis_File*>(MemoryAlloc(sizeof(OggVorbis_File), "cOggReader", __LINE__));
   if (!vf) {

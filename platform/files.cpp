@@ -92,22 +92,45 @@ std::string ParentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
+// Opens without waiting, since a FIFO would hold the open until something writes into it; keeps
+// only a regular file, and then reads and writes block as usual. -1 on failure.
+int OpenRegularFile(const std::string& path, int flags, const char* failure) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    SetError(failure, path, errno);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    SetError(failure, path, "not a file");
+    return -1;
+  }
+  const int status = fcntl(fd, F_GETFL);
+  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+// Writes until all of size is written or a write fails; answers the bytes written.
+size_t WriteSome(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, p + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      break;
     }
     if (n == 0) {
       errno = EIO;
-      return false;
+      break;
     }
-    p += n;
-    size -= size_t(n);
+    done += size_t(n);
   }
-  return true;
+  return done;
 }
 
 // The temporary file of a replace is "." + name + ".tmp" + writer's pid + "-" + counter. A writer
@@ -350,6 +373,28 @@ std::string UserRuntimeFolder() {
   return UserDataFolder();
 }
 
+bool IsReadOnly(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  // Without any write bit the file counts as read-only even for a user who could override it.
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+}
+
+bool CanRead(const std::string& path) {
+  RawFile f;
+  return f.OpenRead(path);
+}
+
+std::FILE* OpenStdioRead(const std::string& path) {
+  const int fd = OpenRegularFile(path, O_RDONLY, "Cannot open");
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) ::close(fd);
+  return file;
+}
+
 // ---- RawFile
 
 RawFile::~RawFile() { Close(); }
@@ -360,35 +405,47 @@ RawFile& RawFile::operator=(RawFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = other.fd_;
-    writer_ = other.writer_;
+    replacing_ = other.replacing_;
     failed_ = other.failed_;
     target_ = std::move(other.target_);
     temp_ = std::move(other.temp_);
     other.fd_ = -1;
-    other.writer_ = false;
+    other.replacing_ = false;
     other.failed_ = false;
   }
   return *this;
 }
 
-bool RawFile::OpenRead(const std::string& path) {
+bool RawFile::OpenFile(const std::string& path, int flags, const char* failure) {
   Close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetError("Cannot open", path, errno);
-    return false;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    SetError("Cannot open", path, "not a file");
-    return false;
-  }
+  const int fd = OpenRegularFile(path, flags, failure);
+  if (fd < 0) return false;
   fd_ = fd;
-  writer_ = false;
+  replacing_ = false;
   failed_ = false;
   target_ = path;
   return true;
+}
+
+bool RawFile::OpenRead(const std::string& path) { return OpenFile(path, O_RDONLY, "Cannot open"); }
+
+bool RawFile::Open(const std::string& path, uint32_t access, uint32_t disposition) {
+  const bool read = (access & kAccessRead) != 0;
+  const bool write = (access & kAccessWrite) != 0;
+  int flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+  switch (disposition) {
+    case kCreateNew: flags |= O_CREAT | O_EXCL; break;
+    case kCreateAlways: flags |= O_CREAT | O_TRUNC; break;
+    case kOpenExisting: break;
+    case kOpenAlways: flags |= O_CREAT; break;
+    case kTruncateExisting: flags |= O_TRUNC; break;
+    default: Close(); return false;
+  }
+  if ((flags & O_TRUNC) && !write) {
+    Close();
+    return false;
+  }
+  return OpenFile(path, flags, write ? "Cannot write" : "Cannot open");
 }
 
 bool RawFile::OpenReplace(const std::string& path) {
@@ -422,7 +479,7 @@ bool RawFile::OpenReplace(const std::string& path) {
   }
   if (present) fchmod(fd, st.st_mode & 07777);
   fd_ = fd;
-  writer_ = true;
+  replacing_ = true;
   failed_ = false;
   target_ = path;
   temp_ = temp;
@@ -430,7 +487,7 @@ bool RawFile::OpenReplace(const std::string& path) {
 }
 
 int64_t RawFile::Read(void* buffer, size_t n) {
-  if (fd_ < 0 || writer_) return -1;
+  if (fd_ < 0 || replacing_) return -1;
   char* p = static_cast<char*>(buffer);
   size_t total = 0;
   while (total < n) {
@@ -447,11 +504,12 @@ int64_t RawFile::Read(void* buffer, size_t n) {
 }
 
 int64_t RawFile::Write(const void* buffer, size_t n) {
-  if (fd_ < 0 || !writer_ || failed_) return -1;
-  if (!WriteAll(fd_, buffer, n)) {
+  if (fd_ < 0 || (replacing_ && failed_)) return -1;
+  const size_t done = WriteSome(fd_, buffer, n);
+  if (done < n) {
     SetError("Cannot write", target_, errno);
     failed_ = true;
-    return -1;
+    return done > 0 ? int64_t(done) : -1;
   }
   return int64_t(n);
 }
@@ -464,7 +522,7 @@ int64_t RawFile::Size() const {
 }
 
 bool RawFile::Commit() {
-  if (fd_ < 0 || !writer_) return false;
+  if (fd_ < 0 || !replacing_) return false;
   if (failed_) {
     Close();
     return false;
@@ -489,7 +547,7 @@ bool RawFile::Commit() {
     return false;
   }
   temp_.clear();
-  writer_ = false;
+  replacing_ = false;
   // The rename is only durable once the folder itself reaches the disk. Some file systems refuse
   // to flush a folder (EINVAL); only a real I/O error counts as a failed write.
   bool ok = true;
@@ -509,9 +567,9 @@ void RawFile::Close() {
     ::close(fd_);
     fd_ = -1;
   }
-  if (writer_ && !temp_.empty()) ::unlink(temp_.c_str());
+  if (replacing_ && !temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
-  writer_ = false;
+  replacing_ = false;
   failed_ = false;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,11 +54,33 @@ std::string UserDataFolder();
 // $XDG_RUNTIME_DIR, or the per-user data folder.
 std::string UserRuntimeFolder();
 
+// An existing file that the calling user may not write.
+bool IsReadOnly(const std::string& path);
+// A regular file that can be opened for reading.
+bool CanRead(const std::string& path);
+// The file as a stdio stream for reading, for libraries that read through stdio; null when it is
+// not a regular file that can be read. The caller closes it (fclose).
+std::FILE* OpenStdioRead(const std::string& path);
+
 // One open file, for readers that want a handle rather than a whole image, and for writers that
-// produce a file piece by piece. A writer goes to a temporary file; Commit puts it in place
-// atomically, Close without Commit throws it away. Moves only.
+// produce a file piece by piece. Only regular files open: a FIFO, a device or a folder where a file
+// should be is refused at once (the open never waits for a writer). OpenReplace writes a temporary
+// file that Commit puts in place atomically (Close without Commit throws it away); Open is the
+// direct form, an access and a disposition as the base library's cFile takes them. Moves only.
 class RawFile {
  public:
+  enum Access : uint32_t {
+    kAccessRead = 1,
+    kAccessWrite = 2,
+  };
+  enum Disposition : uint32_t {
+    kCreateNew = 1,         // fails when the file exists
+    kCreateAlways = 2,      // created, or emptied when it exists
+    kOpenExisting = 3,      // fails when the file is absent
+    kOpenAlways = 4,        // opened, or created when absent
+    kTruncateExisting = 5,  // emptied; fails when the file is absent
+  };
+
   RawFile() = default;
   ~RawFile();
   RawFile(RawFile&& other) noexcept;
@@ -67,21 +90,25 @@ class RawFile {
 
   bool OpenRead(const std::string& path);
   bool OpenReplace(const std::string& path);
+  bool Open(const std::string& path, uint32_t access, uint32_t disposition);
   bool IsOpen() const { return fd_ >= 0; }
 
-  // Bytes moved, or -1 on failure. Read answers fewer than n only at the end of the file; Write
-  // writes all n or fails.
+  // Bytes moved, or -1 on failure. Read answers fewer than n only at the end of the file. Write
+  // answers fewer than n when the rest could not be written (a replacing writer then refuses to
+  // commit), -1 when nothing could.
   int64_t Read(void* buffer, size_t n);
   int64_t Write(const void* buffer, size_t n);
   int64_t Size() const;  // of the open file; -1 when closed
 
-  // Writers only: flush, rename over the target, flush the folder. The file is closed afterwards.
+  // Replacing writers only: flush, rename over the target, flush the folder. The file is closed
+  // afterwards.
   bool Commit();
   void Close();
 
  private:
+  bool OpenFile(const std::string& path, int flags, const char* failure);
   int fd_ = -1;
-  bool writer_ = false;
+  bool replacing_ = false;
   bool failed_ = false;  // a write failed: Commit refuses
   std::string target_;
   std::string temp_;

@@ -8,7 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -256,4 +262,42 @@ TEST(UserFolders, FollowXdgSettingsWithHomeFallback) {
     ScopedEnv data("XDG_DATA_HOME", "relative/data");
     EXPECT_EQ(UserDataFolder(), "/home/someone/.local/share");
   }
+}
+
+TEST(RawFile, AFifoOrAFolderWhereAFileShouldBeIsRefusedAtOnce) {
+  TempFolder t;
+  const std::string fifo = t / "lang7.zln";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  t.Put("plain.zsc", "run");
+  struct Opener {
+    const char* what;
+    std::function<bool(const std::string&)> open;
+  };
+  const Opener openers[] = {
+      {"whole file", [](const std::string& p) { std::string out; return ReadWholeFile(p, out); }},
+      {"read", [](const std::string& p) { RawFile f; return f.OpenRead(p); }},
+      {"open existing", [](const std::string& p) { RawFile f; return f.Open(p, RawFile::kAccessRead, RawFile::kOpenExisting); }},
+      {"open for writing", [](const std::string& p) { RawFile f; return f.Open(p, RawFile::kAccessWrite, RawFile::kOpenAlways); }},
+      {"readable", [](const std::string& p) { return CanRead(p); }},
+      {"stdio", [](const std::string& p) {
+         std::FILE* f = OpenStdioRead(p);
+         if (f) std::fclose(f);
+         return f != nullptr;
+       }},
+  };
+  for (const Opener& o : openers) {
+    std::future<bool> opened = std::async(std::launch::async, o.open, fifo);
+    if (opened.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+      // Let the blocked open go, so that the test ends.
+      int w = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+      ADD_FAILURE() << o.what << ": the open waited for a writer";
+      opened.wait();
+      if (w >= 0) close(w);
+      continue;
+    }
+    EXPECT_FALSE(opened.get()) << o.what << " took a FIFO";
+    EXPECT_FALSE(o.open(t.path())) << o.what << " took a folder";
+    EXPECT_TRUE(o.open(t / "plain.zsc")) << o.what << " refused a plain file";
+  }
+  EXPECT_EQ(Slurp(t / "plain.zsc"), "run") << "opening for writing keeps the content";
 }
