@@ -9,6 +9,16 @@ cFont::cFont() {
   for (float& w : widths) w = 1.0f;
 }
 
+cFont::~cFont() { ReleaseTexture(); }
+
+void cFont::ReleaseTexture() {
+  cTexture* held = texture;
+  texture = nullptr;
+  // Without a manager the texture went with it.
+  if (held && cResourceManager::Instance())
+    cResourceManager::RemoveTextureUser(held, this, cResourceManager::kAnyStage);
+}
+
 void cFont::ReadMetrics(const uint8_t* data, size_t size, float* widths) {
   for (int32_t i = 0; i < kGlyphCount; ++i) widths[i] = 1.0f;
   if (!data) return;
@@ -26,12 +36,16 @@ bool cFont::Load(const cString& fontName) {
   const cString textureName = cString("Fonts/") + fontName;
   if (cResourceManager* manager = cResourceManager::Instance()) {
     cResourceGuard guard;
-    texture = manager->LoadTexture(textureName, textureName, cTexture::kKindMipmapped, false);
-    if (texture) {
-      texture->SetKeep(true);
+    cTexture* loaded = manager->LoadTexture(textureName, textureName, cTexture::kKindMipmapped, false);
+    if (loaded) {
+      loaded->SetKeep(true);
+      cResourceManager::AddTextureUser(loaded, this, -1);
       // A texture file that loaded has a size; a missing one leaves the empty texture.
-      textureFound = texture->GetWidth() > 0;
+      textureFound = loaded->GetWidth() > 0;
     }
+    // The texture of an earlier load, replaced above, goes once nothing else holds it.
+    ReleaseTexture();
+    texture = loaded;
   }
   for (float& w : widths) w = 1.0f;
   if (cFileSystem* fs = cFileSystem::GetInstance()) {

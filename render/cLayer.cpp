@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "render/cRenderer.h"
+#include "render/cResourceManager.h"
 #include "scene/cBody.h"
 #include "scene/cModel.h"
 
@@ -49,7 +50,22 @@ cLayer::cLayer() {
   projection = PerspectiveProjection(kConstructHalfAngle, kConstructAspect, kNear, kFar);
 }
 
-cLayer::~cLayer() { objects.Free(); }
+cLayer::~cLayer() {
+  SetTarget(nullptr);
+  objects.Free();
+}
+
+void cLayer::SetTarget(cTexture* texture) {
+  if (texture != target) {
+    cResourceManager::AddTextureUser(texture, this, -1);
+    cTexture* old = target;
+    target = texture;
+    // Without a manager the old target went with it.
+    if (old && cResourceManager::Instance())
+      cResourceManager::RemoveTextureUser(old, this, cResourceManager::kAnyStage);
+  }
+  copyToTarget = texture != nullptr;
+}
 
 cMatrix4 cLayer::PerspectiveProjection(float halfAngle, float aspect, float nearZ, float farZ) {
   const float c = std::cos(halfAngle) / std::sin(halfAngle);

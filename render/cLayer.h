@@ -60,10 +60,9 @@ class cLayer : public cModule {
   void SetOrthographic(float width);
   static cMatrix4 PerspectiveProjection(float halfAngle, float aspect, float nearZ, float farZ);
 
-  void SetTarget(cTexture* texture) {
-    target = texture;
-    copyToTarget = texture != nullptr;
-  }
+  // The layer is a recorded user of its target, which therefore outlives a script's destruction
+  // of it for as long as the layer keeps it.
+  void SetTarget(cTexture* texture);
   cTexture* GetTarget() const { return target; }
   bool IsCopyToTarget() const { return copyToTarget; }
 

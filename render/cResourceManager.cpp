@@ -346,10 +346,18 @@ void cResourceManager::AddMaterial(cMaterial* material, const cString& materialN
 // ---------------------------------------------------------------------------------------------
 // Holders
 
+bool cResourceManager::CountsHolders(const cMaterial* material) {
+  return material && (material->IsManaged() || material->IsRetired());
+}
+
+bool cResourceManager::CountsHolders(const cTexture* texture) {
+  return texture && (texture->IsManaged() || texture->IsTracked() || texture->IsRetired());
+}
+
 void cResourceManager::AllocateMaterial(cMaterial* material, cModel* owner, int32_t slot) {
   if (!material) return;
   platform::ScopedLock guard(GetLock());
-  if (!material->IsManaged() && !material->IsRetired()) {
+  if (!CountsHolders(material)) {
     Log(cString("Cannot allocate material '") + material->GetName() + "'. Not managed.", 3);
     return;
   }
@@ -359,7 +367,7 @@ void cResourceManager::AllocateMaterial(cMaterial* material, cModel* owner, int3
 void cResourceManager::ReleaseMaterial(cMaterial* material, cModel* owner, int32_t slot) {
   if (!material) return;
   cResourceGuard guard;
-  if (!material->IsManaged() && !material->IsRetired()) {
+  if (!CountsHolders(material)) {
     Log(cString("Cannot release material '") + material->GetName() + "'. Not managed.", 3);
     return;
   }
@@ -379,7 +387,7 @@ void cResourceManager::ReleaseMaterial(cMaterial* material, cModel* owner, int32
 void cResourceManager::AllocateTexture(cTexture* texture, cModel* owner, int32_t slot, int32_t stage) {
   if (!texture) return;
   platform::ScopedLock guard(GetLock());
-  if (!texture->IsManaged() && !texture->IsTracked() && !texture->IsRetired()) {
+  if (!CountsHolders(texture)) {
     Log(cString("Cannot allocate texture '") + texture->GetName() + "'. Not managed.", 3);
     return;
   }
@@ -389,7 +397,7 @@ void cResourceManager::AllocateTexture(cTexture* texture, cModel* owner, int32_t
 void cResourceManager::ReleaseTexture(cTexture* texture, cModel* owner, int32_t slot, int32_t stage) {
   if (!texture) return;
   cResourceGuard guard;
-  if (!texture->IsManaged() && !texture->IsTracked() && !texture->IsRetired()) {
+  if (!CountsHolders(texture)) {
     Log(cString("Cannot release texture '") + texture->GetName() + "'. Not managed.", 3);
     return;
   }
@@ -406,20 +414,20 @@ void cResourceManager::ReleaseTexture(cTexture* texture, cModel* owner, int32_t 
   if (texture->IsRetired() && !texture->IsHeld()) DeleteRetiredTexture(texture);
 }
 
-void cResourceManager::AddTextureUser(cTexture* texture, cMaterial* material, int32_t stage) {
+void cResourceManager::AddTextureUser(cTexture* texture, const void* holder, int32_t stage) {
   if (!texture) return;
   platform::ScopedLock guard(GetLock());
-  texture->GetUsers().Add(cTextureUser{material, stage});
+  texture->GetUsers().Add(cTextureUser{holder, stage});
 }
 
-void cResourceManager::RemoveTextureUser(cTexture* texture, cMaterial* material, int32_t stage,
+void cResourceManager::RemoveTextureUser(cTexture* texture, const void* holder, int32_t stage,
                                          bool keepAlive) {
   if (!texture) return;
   cResourceGuard guard;
   cArray<cTextureUser>& list = texture->GetUsers();
   for (int32_t i = list.count - 1; i >= 0; --i) {
     const cTextureUser& u = list.items[i];
-    if (u.material == material && (stage == kAnyStage || u.stage == stage)) list.RemoveAt(i);
+    if (u.holder == holder && (stage == kAnyStage || u.stage == stage)) list.RemoveAt(i);
   }
   cResourceManager* manager = Instance();
   if (!keepAlive && manager && texture->IsRetired() && !texture->IsHeld())

@@ -95,11 +95,16 @@ class cResourceManager : public cModule {
   void ReleaseMaterial(cMaterial* material, cModel* owner, int32_t slot);
   void AllocateTexture(cTexture* texture, cModel* owner, int32_t slot, int32_t stage);
   void ReleaseTexture(cTexture* texture, cModel* owner, int32_t slot, int32_t stage);
-  // A material's (material, stage) records on a texture. Removing the last holder of a retired
-  // texture deletes it unless keepAlive is set (the caller deletes or retires it itself).
-  static void AddTextureUser(cTexture* texture, cMaterial* material, int32_t stage);
-  static void RemoveTextureUser(cTexture* texture, cMaterial* material, int32_t stage,
+  // The (holder, stage) records of materials, fonts and layers on a texture (stage -1 for a
+  // holder of the whole texture). Removing the last holder of a retired texture deletes it unless
+  // keepAlive is set (the caller deletes or retires it itself).
+  static void AddTextureUser(cTexture* texture, const void* holder, int32_t stage);
+  static void RemoveTextureUser(cTexture* texture, const void* holder, int32_t stage,
                                 bool keepAlive = false);
+  // Whether the manager counts the holders of this material or texture: the managed ones, the
+  // textures of its table and whatever was destroyed while still held. Only these are allocated.
+  static bool CountsHolders(const cMaterial* material);
+  static bool CountsHolders(const cTexture* texture);
 
   // Destruction.
   bool DeleteMaterial(cMaterial* material, bool force);

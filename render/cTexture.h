@@ -32,9 +32,11 @@ struct cTextureOwner {
   int32_t stage;  // texture stage 0-7
 };
 
-// A material that holds the texture on a stage (-1: a local texture no stage holds yet).
+// A holder other than a model: a material on one of its stages, or a holder of the whole texture
+// (stage -1): a material's local texture that no stage holds yet, a font's glyphs, a layer's
+// target.
 struct cTextureUser {
-  cMaterial* material;
+  const void* holder;
   int32_t stage;
 };
 

@@ -129,7 +129,7 @@ Expected Parse(const char* settings) {
 
 bool HasUser(cTexture* t, cMaterial* m, int32_t stage) {
   for (const cTextureUser& u : t->GetUsers())
-    if (u.material == m && u.stage == stage) return true;
+    if (u.holder == m && u.stage == stage) return true;
   return false;
 }
 

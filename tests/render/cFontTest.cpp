@@ -65,6 +65,39 @@ TEST(cFontTest, LoadReadsTextureAndMetricsAndKeepsTheTexture) {
   EXPECT_EQ(env.manager->FindTexture("Fonts/menu"), font.texture);
 }
 
+TEST(cFontTest, ScriptLinesThatDropTheFontTextureLeaveItAliveUntilTheFontLetsGo) {
+  for (const char* line : {"DestroyAllTextures", "DestroyTexture Fonts/menu", "LoadTexture Fonts/menu"}) {
+    SCOPED_TRACE(line);
+    ResourceEnv env;
+    env.WriteData("Textures/Fonts/menu.ztx", restest::ReadFixture("render/tex4x2.ztx"));
+    auto* font = new cFont;
+    ASSERT_TRUE(font->Load("menu"));
+    cTexture* held = font->texture;
+    env.interpreter->Execute(env.manager, line);
+    EXPECT_NE(env.manager->FindTexture("Fonts/menu"), held) << "the name has left the table";
+    EXPECT_EQ(env.manager->GetRetiredTextureCount(), 1);
+    // The font draws on with its texture (freed memory here would stop the sanitizers).
+    ASSERT_EQ(font->texture, held);
+    EXPECT_EQ(held->GetWidth(), 4);
+    EXPECT_NE(held->GetDeviceTexture(), nullptr);
+    delete font;
+    EXPECT_EQ(env.manager->GetRetiredTextureCount(), 0);
+  }
+}
+
+TEST(cFontTest, LoadingAgainLetsTheFormerTextureGo) {
+  ResourceEnv env;
+  env.WriteData("Textures/Fonts/menu.ztx", restest::ReadFixture("render/tex4x2.ztx"));
+  cFont font;
+  ASSERT_TRUE(font.Load("menu"));
+  ASSERT_TRUE(font.Load("menu"));
+  EXPECT_EQ(env.manager->FindTexture("Fonts/menu"), font.texture);
+  EXPECT_EQ(env.manager->GetRetiredTextureCount(), 0);
+  font.ReleaseTexture();
+  env.manager->PurgeUnused();
+  EXPECT_NE(env.manager->FindTexture("Fonts/menu"), nullptr) << "kept from purges all the same";
+}
+
 TEST(cFontTest, MissingGlyphTextureAnswersFalseWithOneWarning) {
   ResourceEnv env;
   env.WriteData("FontMetrics/gone.zfm", restest::ReadFixture("render/metrics100.zfm"));

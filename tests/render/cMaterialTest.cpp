@@ -12,7 +12,7 @@ namespace {
 int UserRecords(cTexture* t, cMaterial* m, int stage) {
   int n = 0;
   for (int i = 0; i < t->GetUsers().count; ++i)
-    n += t->GetUsers().items[i].material == m && t->GetUsers().items[i].stage == stage ? 1 : 0;
+    n += t->GetUsers().items[i].holder == m && t->GetUsers().items[i].stage == stage ? 1 : 0;
   return n;
 }
 

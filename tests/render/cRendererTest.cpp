@@ -228,6 +228,25 @@ TEST_F(RendererTest, InvisibleLayerWithTargetStillCopiesAndATargetWithoutDeviceT
   EXPECT_FALSE(copied.IsCopyToTarget());
 }
 
+TEST_F(RendererTest, ALayersTargetOutlivesItsDestructionUntilTheLayerLetsGo) {
+  MakeReadyRenderer();
+  cResourceManager* rm = renderer->GetResourceManager();
+  cTexture* rt = rm->CreateTexture("test/rt", 64, 64, cTexture::kFormatArgb32, cTexture::kKindRenderTarget, false);
+  ASSERT_NE(rt, nullptr);
+  rt->PrepareForRendering();
+  cLayer layer;
+  layer.SetTarget(rt);
+  renderer->AddLayer(&layer);
+  rm->DestroyTexture("test/rt");
+  EXPECT_EQ(rm->FindTexture("test/rt"), nullptr);
+  EXPECT_EQ(rm->GetRetiredTextureCount(), 1);
+  device->ClearRecords();
+  renderer->RenderFrame(0.02f);
+  EXPECT_EQ(device->Count(RecOp::StretchRect), 1) << "the frame still copies into the layer's target";
+  layer.SetTarget(nullptr);
+  EXPECT_EQ(rm->GetRetiredTextureCount(), 0);
+}
+
 TEST_F(RendererTest, ReleaseAndShutdownLeaveNothingBehind) {
   MakeReadyRenderer();
   renderer->ReleaseDevice();
