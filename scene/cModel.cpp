@@ -310,15 +310,19 @@ void cModel::SetMaterial(int32_t subMesh, cMaterial* material) {
   cSubMesh* s = GetSubMesh(subMesh);
   if (!s) return;
   cResourceManager* manager = cResourceManager::Instance();
+  // Set again, the material is released and allocated anew, which moves the sub-mesh to the end
+  // of its draw list; one lock over both, so that no purge falls between them.
+  cResourceGuard guard;
   cMaterial* old = s->material;
-  if (old == material && material) return;  // re-setting the same material keeps one allocation
+  // A destroyed material this sub-mesh may be the last to hold would go with its release.
+  if (old == material && material && material->IsRetired()) return;
   if (old) {
     s->material = nullptr;
     if (manager) manager->ReleaseMaterial(old, this, subMesh);
   }
   s = &subMeshes[subMesh];
   s->material = material;
-  if (material && manager) manager->AllocateMaterial(material, this, subMesh);
+  if (manager && cResourceManager::CountsHolders(material)) manager->AllocateMaterial(material, this, subMesh);
 }
 
 void cModel::SetMaterialAll(cMaterial* material) {
@@ -355,7 +359,7 @@ void cModel::SetTexture(int32_t subMesh, cTexture* texture, int32_t stage) {
   }
   s = &subMeshes[subMesh];
   s->textures[stage] = texture;
-  if (texture && manager) manager->AllocateTexture(texture, this, subMesh, stage);
+  if (manager && cResourceManager::CountsHolders(texture)) manager->AllocateTexture(texture, this, subMesh, stage);
 }
 
 void cModel::SetTextureAll(cTexture* texture) {

@@ -443,6 +443,27 @@ TEST_F(DrawPathTest, OpaqueMaterialsDrawBeforeBlendedOnesWhateverTheirNames) {
   }
 }
 
+TEST_F(DrawPathTest, ASubMeshGivenItsMaterialAgainDrawsLastWithIt) {
+  cMaterial* shared = Material("m/shared");
+  cLayer layer;
+  layer.EnableObjectUpdates(true);
+  QuadModel* red = Quad(layer, shared, 0xFFFF0000u);
+  Quad(layer, shared, 0xFF00FF00u);
+  Quad(layer, shared, 0xFF0000FFu);
+  renderer->AddLayer(&layer);
+  renderer->RenderFrame(0.02f);
+  EXPECT_EQ(DrawnColours(), (std::vector<uint32_t>{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}));
+  red->SetMaterial(0, shared);
+  device->ClearRecords();
+  renderer->RenderFrame(0.02f);
+  EXPECT_EQ(DrawnColours(), (std::vector<uint32_t>{0xFF00FF00u, 0xFF0000FFu, 0xFFFF0000u}));
+  while (layer.GetObjectCount() > 0) {
+    cBody* b = layer.GetObject(0);
+    layer.RemoveObject(b);
+    delete b;
+  }
+}
+
 TEST_F(DrawPathTest, TwoSidedMaterialsDrawTwiceAndStayWithinTheSubMeshCount) {
   cMaterial* m = Material("ts/both");
   m->SetTwoSided(true);

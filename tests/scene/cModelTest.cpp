@@ -8,6 +8,7 @@
 #include "render/cTexture.h"
 #include "scene/cBody.h"
 #include "scene/cModel.h"
+#include "tests/core/ConsoleCapture.h"
 
 namespace {
 
@@ -161,13 +162,33 @@ TEST_F(cModelResourceTest, MaterialsAreAllocatedPerSubMeshAndReleasedOnChange) {
   ASSERT_EQ(lit->GetAllocations().GetCount(), 2);
   EXPECT_EQ(lit->GetAllocations()[1].owner, &m);
   EXPECT_EQ(lit->GetAllocations()[1].slot, 2);
-  m.SetMaterial(0, lit);  // the same again keeps one allocation
-  EXPECT_EQ(lit->GetAllocations().GetCount(), 2);
+  m.SetMaterial(0, lit);  // the same again: released and allocated anew, at the end
+  ASSERT_EQ(lit->GetAllocations().GetCount(), 2);
+  EXPECT_EQ(lit->GetAllocations()[0].slot, 2);
+  EXPECT_EQ(lit->GetAllocations()[1].slot, 0);
   m.SetMaterial(0, fallback);
   EXPECT_EQ(lit->GetAllocations().GetCount(), 1);
   EXPECT_EQ(fallback->GetAllocations().GetCount(), 1);
   m.ClearMaterial(2);
   EXPECT_EQ(lit->GetAllocations().GetCount(), 0);
+}
+
+TEST_F(cModelResourceTest, UnmanagedMaterialsAndTexturesAreHeldWithoutAllocation) {
+  ConsoleCapture log;
+  cMaterial* loose = new cMaterial;  // never entered in the manager
+  cTexture* plain = new cTexture;
+  {
+    cModel m;
+    m.SetMaterial(0, loose);
+    m.SetTexture(0, plain, 1);
+    EXPECT_EQ(m.GetMaterial(0), loose);
+    EXPECT_EQ(m.GetTexture(0, 1), plain);
+    EXPECT_EQ(loose->GetAllocations().GetCount(), 0);
+    EXPECT_EQ(plain->GetOwners().GetCount(), 0);
+    EXPECT_FALSE(ConsoleCapture::Saw("Cannot allocate"));
+  }
+  delete loose;
+  delete plain;
 }
 
 TEST_F(cModelResourceTest, UnknownMaterialNamesFallBackToTheDefault) {
