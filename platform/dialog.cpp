@@ -18,17 +18,18 @@ bool EnvFlag(const char* name) {
   return v && *v && std::strcmp(v, "0") != 0;
 }
 
-void ShowFatalMessage(const char* text) {
-  std::fprintf(stderr, "Fatal Error!: %s\n", text);
+void ShowFatalMessage(const char* text, const char* caption) {
+  if (!caption) caption = kFatalCaption;
+  std::fprintf(stderr, "%s: %s\n", caption, text);
   if (FatalMessageHook hook = gHook.load()) {
-    hook(text);
+    hook(caption, text);
     return;
   }
   if (EnvFlag("QUILLAVEN_NO_DIALOGS")) return;
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!display || !*display) && (!wayland || !*wayland)) return;
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fatal Error!", text, nullptr);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
 }
 
 }  // namespace platform

@@ -152,9 +152,8 @@ uint8_t* JpegFile::DecodeRGB(const uint8_t* data, size_t size, int32_t& width, i
       height = result.height;
       return result.pixels;
     case kLibraryError: {
-      cString text = cString("JPEG Fatal Error\n") + result.message;
-      Log(text, 4);
-      platform::ShowFatalMessage(text.CStr());
+      Log(cString("JPEG Fatal Error\n") + result.message, 4);
+      platform::ShowFatalMessage(result.message, "JPEG Fatal Error");
       return nullptr;
     }
     case kOutOfMemory:

@@ -97,9 +97,8 @@ void cZarvo::ExecuteCommand(cCommand* command) {
   switch (command->GetId()) {
     case kCmdQuit: quitRequested = true; break;
     case kCmdScreenSize:
-      width = TruncToInt(command->GetArgument(0)->GetFloat());
-      height = TruncToInt(command->GetArgument(1)->GetFloat());
-      if (renderer) renderer->SetWindowSize(width, height);
+      SetScreenSize(TruncToInt(command->GetArgument(0)->GetFloat()),
+                    TruncToInt(command->GetArgument(1)->GetFloat()));
       break;
     case kCmdFullScreen: windowed = command->GetArgument(0)->GetFloat() == 0.0f; break;
     case kCmdCustomCursors: customCursors = command->GetArgument(0)->GetBool(); break;
@@ -126,6 +125,30 @@ void cZarvo::ExecuteCommand(cCommand* command) {
     }
     default: break;
   }
+}
+
+int32_t cZarvo::GetMaxScreenSize() const {
+  const int32_t device = renderer ? renderer->GetMaxTextureSize() : 0;
+  return device > 0 && device < kMaxScreenSize ? device : kMaxScreenSize;
+}
+
+void cZarvo::SetScreenSize(int32_t newWidth, int32_t newHeight) {
+  // 0 x 0 asks for the desktop's size (the largest window when windowed).
+  const int32_t limit = GetMaxScreenSize();
+  const bool desktop = newWidth == 0 && newHeight == 0;
+  if (!desktop && (newWidth < 1 || newHeight < 1 || newWidth > limit || newHeight > limit)) {
+    ::Log(cString("Screen size ") + cString::FromInt(newWidth) + " x " + cString::FromInt(newHeight) +
+              " refused: sizes run from 1 to " + cString::FromInt(limit) + ".",
+          2, kLogName);
+    return;
+  }
+  width = newWidth;
+  height = newHeight;
+  // What the renderer reads of the width (the specular rule among them) follows at once.
+  cDisplaySettings settings = GetDisplaySettings();
+  settings.configuredWidth = width;
+  SetDisplaySettings(settings);
+  if (renderer) renderer->SetWindowSize(width, height);
 }
 
 void cZarvo::Init() {
@@ -250,6 +273,13 @@ void cZarvo::Reset() {
     resetPending = true;
     return;
   }
+  // A "reset" in the configuration or the start-up script would start the same reset again, and
+  // that one the next, for ever.
+  if (resetting) {
+    ::Log("Reset ignored: a reset is running already.", 2, kLogName);
+    return;
+  }
+  resetting = true;
   OnShutdown();
   if (soundManager) {
     sfxVolume = soundManager->GetSFXVolume();
@@ -270,6 +300,7 @@ void cZarvo::Reset() {
   CreateDisplay();
   CreateSound();
   OnInit();
+  resetting = false;
 }
 
 void cZarvo::Shutdown() {

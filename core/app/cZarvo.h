@@ -66,6 +66,8 @@ class cZarvo : public cModule, public cWorker {
   static constexpr int32_t kEditorBufferSize = 131072;
   static constexpr int32_t kDefaultWidth = 960;
   static constexpr int32_t kDefaultHeight = 600;
+  // The largest side the drawing library and the window system take.
+  static constexpr int32_t kMaxScreenSize = 16384;
   // Below the per-user folder.
   static constexpr const char* kMakerFolder = "Corvane";
   static constexpr const char* kUserFolder = "Corvane/Brindlewick";
@@ -118,6 +120,9 @@ class cZarvo : public cModule, public cWorker {
   bool HasCustomCursors() const { return customCursors; }
   int32_t GetConfiguredWidth() const { return width; }
   int32_t GetConfiguredHeight() const { return height; }
+  // Sides of "screensize" above this are refused: the device's largest texture, at most
+  // kMaxScreenSize.
+  int32_t GetMaxScreenSize() const;
   float GetSFXVolume() const { return sfxVolume; }
   float GetMusicVolume() const { return musicVolume; }
   const cString& GetTitle() const { return title; }
@@ -146,6 +151,9 @@ class cZarvo : public cModule, public cWorker {
   // Runs the configuration script when it exists; otherwise, on the first start, takes the
   // default size and has the game write a new file.
   void LoadConfig(bool writeWhenMissing);
+  // "screensize": 1 to GetMaxScreenSize() on each side, or 0 x 0; anything else is refused with a
+  // log line and the old size kept.
+  void SetScreenSize(int32_t newWidth, int32_t newHeight);
   void CreateSound();
 
   bool initialised = false;
@@ -170,6 +178,7 @@ class cZarvo : public cModule, public cWorker {
   int32_t width = 0, height = 0;
   bool customCursors = true;
   bool resetPending = false;
+  bool resetting = false;  // a reset is running its scripts
   bool holdsInstance = false;
 };
 

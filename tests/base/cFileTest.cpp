@@ -12,7 +12,7 @@
 namespace {
 
 std::vector<std::string> g_messages;
-void RecordMessage(const char* text) { g_messages.emplace_back(text); }
+void RecordMessage(const char* /*caption*/, const char* text) { g_messages.emplace_back(text); }
 
 class cFileTest : public testing::Test {
  protected:

@@ -55,7 +55,7 @@ class FileSystemTest : public testing::Test {
     if (hadXdg) savedXdg = oldXdg;
     setenv("XDG_DATA_HOME", userData.c_str(), 1);
     FatalMessages().clear();
-    platform::SetFatalMessageHook([](const char* text) { FatalMessages().emplace_back(text); });
+    platform::SetFatalMessageHook([](const char*, const char* text) { FatalMessages().emplace_back(text); });
     files = new cFileSystem;
     files->Init();
   }

@@ -9,7 +9,7 @@
 #include "render/JpegReader.h"
 
 namespace {
-void Quiet(const char*) {}
+void Quiet(const char*, const char*) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-void Quiet(const char*) {}
+void Quiet(const char*, const char*) {}
 
 // Textures are created on a recording device with a small side limit, so that the largest
 // accepted file stays cheap to copy.

@@ -25,7 +25,7 @@ inline std::vector<std::string>& FatalMessages() {
   static std::vector<std::string> messages;
   return messages;
 }
-inline void KeepFatal(const char* text) { FatalMessages().emplace_back(text); }
+inline void KeepFatal(const char* /*caption*/, const char* text) { FatalMessages().emplace_back(text); }
 
 inline int& Sleeps() {
   static int count = 0;

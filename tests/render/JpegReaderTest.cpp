@@ -80,6 +80,7 @@ TEST(JpegReaderTest, RefusalsFreeWhatTheyTookAndSaySo) {
   };
   for (const Case& c : cases) {
     restest::FatalMessages().clear();
+    restest::FatalCaptions().clear();
     int32_t w = 7;
     int32_t h = 7;
     uint8_t* rgb = JpegFile::DecodeRGB(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
@@ -88,8 +89,15 @@ TEST(JpegReaderTest, RefusalsFreeWhatTheyTookAndSaySo) {
     EXPECT_EQ(w, 0) << c.what;
     EXPECT_EQ(h, 0) << c.what;
     EXPECT_TRUE(env.LoggedContaining(c.logged)) << c.what;
-    // The library's fatal errors also reach the message box.
-    EXPECT_EQ(restest::FatalMessages().size(), std::string(c.logged) == "JPEG Fatal Error" ? 1u : 0u) << c.what;
+    // The library's fatal errors also reach the message box, under the reader's own caption.
+    if (std::string(c.logged) == "JPEG Fatal Error") {
+      EXPECT_EQ(restest::FatalCaptions(), std::vector<std::string>{"JPEG Fatal Error"}) << c.what;
+      ASSERT_EQ(restest::FatalMessages().size(), 1u) << c.what;
+      EXPECT_FALSE(restest::FatalMessages()[0].empty()) << c.what;
+      EXPECT_EQ(restest::FatalMessages()[0].find("JPEG Fatal Error"), std::string::npos) << c.what;
+    } else {
+      EXPECT_TRUE(restest::FatalMessages().empty()) << c.what;
+    }
     restest::NoLog quiet;
     const int32_t blocksBefore = MemoryBlocksUsed();
     JpegFile::DecodeRGB(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), w, h, c.maxSide);

@@ -27,7 +27,15 @@ inline std::vector<std::string>& FatalMessages() {
   static std::vector<std::string> messages;
   return messages;
 }
-inline void KeepFatal(const char* text) { FatalMessages().emplace_back(text); }
+// Captions, in the order of the messages.
+inline std::vector<std::string>& FatalCaptions() {
+  static std::vector<std::string> captions;
+  return captions;
+}
+inline void KeepFatal(const char* caption, const char* text) {
+  FatalMessages().emplace_back(text);
+  FatalCaptions().emplace_back(caption);
+}
 
 // Little-endian int32 fields followed by raw bytes: the layout of a texture file.
 inline std::string ZtxBytes(int32_t w, int32_t h, int32_t iw, int32_t ih, const std::string& texels) {
@@ -90,6 +98,7 @@ class ResourceEnv {
     interpreter = new cInterpreter;
     manager = new cResourceManager;
     FatalMessages().clear();
+    FatalCaptions().clear();
     platform::SetFatalMessageHook(&KeepFatal);
     log.Clear();
   }

@@ -126,6 +126,11 @@ class AppEnvironment {
     }
     return out;
   }
+  static int ConsoleCount(const std::string& text) {
+    int n = 0;
+    for (const std::string& line : ConsoleLines()) n += line.find(text) != std::string::npos ? 1 : 0;
+    return n;
+  }
   static bool ConsoleSaw(const std::string& text) {
     for (const std::string& line : ConsoleLines()) {
       if (line.find(text) != std::string::npos) return true;

@@ -17,6 +17,7 @@
 #include "platform/editorlink.h"
 #include "platform/instance.h"
 #include "platform/files.h"
+#include "platform/gpu_recording.h"
 #include "tests/core/app/AppTestSupport.h"
 
 namespace {
@@ -114,12 +115,70 @@ TEST_F(AppTest, ApplicationCommandsReadTheirArgumentsAsThePartsSay) {
     EXPECT_EQ(app->IsWindowed(), c.windowed) << c.line;
     EXPECT_EQ(app->HasCustomCursors(), c.cursors) << c.line;
   }
-  // Sizes beyond 32 bits stay inside them instead of being undefined.
-  Run("screensize 1e12 -1e12");
-  EXPECT_EQ(app->GetConfiguredWidth(), INT32_MAX);
-  EXPECT_EQ(app->GetConfiguredHeight(), INT32_MIN);
   Run("quit");
   EXPECT_TRUE(app->IsQuitRequested());
+}
+
+TEST_F(AppTest, ScreenSizesTheDeviceCannotTakeAreRefusedAndTheOldSizeKept) {
+  Start();
+  // The recording device's largest texture is 4096, below the window system's 16384.
+  const int32_t limit = app->GetMaxScreenSize();
+  EXPECT_EQ(limit, 4096);
+  const std::string largest = std::to_string(limit);
+  const std::string over = std::to_string(limit + 1);
+  struct Case {
+    std::string line;
+    int32_t width, height;  // afterwards
+    bool refused;
+  };
+  const Case cases[] = {
+      {"screensize 800 600", 800, 600, false},
+      {"screensize 2147483647 2147483647", 800, 600, true},
+      {"screensize 32767 32767", 800, 600, true},
+      {"screensize 1e12 -1e12", 800, 600, true},
+      {"screensize " + over + " 600", 800, 600, true},
+      {"screensize 800 0", 800, 600, true},
+      {"screensize -640 480", 800, 600, true},
+      {"screensize 1024.9 768.9", 1024, 768, false},
+      {"screensize " + largest + " " + largest, limit, limit, false},
+      {"screensize 0 0", 0, 0, false},  // the desktop's size
+  };
+  for (const Case& c : cases) {
+    const int before = AppEnvironment::ConsoleCount("refused: sizes run from 1 to " + largest + ".");
+    Run(c.line.c_str());
+    EXPECT_EQ(app->GetConfiguredWidth(), c.width) << c.line;
+    EXPECT_EQ(app->GetConfiguredHeight(), c.height) << c.line;
+    EXPECT_EQ(AppEnvironment::ConsoleCount("refused: sizes run from 1 to " + largest + "."), before + (c.refused ? 1 : 0))
+        << c.line;
+  }
+}
+
+TEST_F(AppTest, SpecularLightingFollowsTheWidthAsScreenSizeLeavesIt) {
+  Start();  // 960 x 600: reduced quality
+  cRenderer* renderer = ::GetRenderer();
+  ASSERT_NE(renderer, nullptr);
+  platform::RecordingDevice* device = static_cast<platform::RecordingGpu*>(renderer->GetDirect3D())->LastDevice();
+  ASSERT_NE(device, nullptr);
+  cMaterialColors shiny;
+  shiny.specular = 0xFFFFFFFFu;
+  renderer->ApplyColors(shiny, true);
+  EXPECT_EQ(device->States().render[platform::kRsSpecularEnable], 0u);
+  Run("screensize 1024 768");
+  renderer->ApplyColors(shiny, true);
+  EXPECT_EQ(device->States().render[platform::kRsSpecularEnable], 1u);
+}
+
+TEST_F(AppTest, AResetInsideTheConfigurationRunsOnceAndIsNotStartedAgain) {
+  env.PutConfig("fullscreen 0\r\nreset\r\n");
+  Start();
+  EXPECT_TRUE(app->IsResetPending()) << "asked for during start-up: the first frame resets";
+  EXPECT_FALSE(app->FrameStep());
+  EXPECT_EQ(app->inits, 2);
+  EXPECT_EQ(AppEnvironment::ConsoleCount("Zarvo: Warning: Reset ignored: a reset is running already."), 1);
+  EXPECT_FALSE(app->IsResetPending());
+  app->FrameStep();
+  EXPECT_EQ(app->inits, 2);
+  EXPECT_EQ(app->steps.size(), 1u) << "frames run again";
 }
 
 TEST_F(AppTest, FrameClockUsesTheCounterUntilItRunsBackwardsThenTheTickCountForGood) {
