@@ -413,6 +413,8 @@ void cInterpreter::SetPropertyFromLine(cCommand* command) {
         text = command->GetArgument(1)->Text();
       }
     }
+    // A module's name is never empty: no path could reach it, and its log lines would lose it.
+    if (text.IsEmpty() && cString::EqualsText(propertyName, "Name")) text = "0";
     current->SetStringProperty(propertyName, text);
     return;
   }

@@ -231,8 +231,13 @@ TEST_F(cInterpreterTest, SetPropertyForms) {
     EXPECT_STREQ(camera.GetStringProperty("Title").CStr(), c.text) << c.line;
   }
 
-  Run("sp Name Tom");
-  EXPECT_STREQ(app.GetName().CStr(), "Tom");
+  // The name takes the default "0" where other texts would be empty.
+  const Case names[] = {{"sp Name Tom", "Tom"}, {"sp Name", "0"}, {"sp Name \"Ann\"", "Ann"}, {"sp Name \"\"", "0"}};
+  for (const Case& c : names) {
+    interpreter->Execute(&camera, c.line);
+    EXPECT_STREQ(camera.GetName().CStr(), c.text) << c.line;
+  }
+  EXPECT_EQ(world.FindChild("0"), &camera);
   log.Clear();
   Run("sp Nothing 1 2");
   EXPECT_EQ(log.Count("Cannot set property 'Nothing'. Property not found."), 2);

@@ -49,6 +49,28 @@ TEST_F(cModuleSaveScriptTest, WritesTheDocumentedExampleByteForByte) {
   module.RemoveChild(&renderer);
 }
 
+// The exchange sort, not a stable one: "Name" (key 0) comes first by name and moves down past
+// every later key, so b overtakes a. A stable sort would write c, a, b, d, e; saves already
+// written rely on this order.
+TEST_F(cModuleSaveScriptTest, EqualOrderKeysKeepTheOrderOfTheExchangeSort) {
+  cModule module;
+  const struct {
+    const char* name;
+    float value;
+    int32_t key;
+  } properties[] = {{"a", 1, 5}, {"b", 2, 5}, {"c", 3, 7}, {"d", 4, 5}, {"e", 5, 1}};
+  for (const auto& p : properties) module.RegisterProperty(p.name, -1, p.value, p.key);
+  module.SetName("Probe");
+  const std::string body =
+      "sp \"c\" 3.0000000000\r\n"
+      "sp \"b\" 2.0000000000\r\n"
+      "sp \"a\" 1.0000000000\r\n"
+      "sp \"d\" 4.0000000000\r\n"
+      "sp \"e\" 5.0000000000\r\n";
+  EXPECT_EQ(std::string(module.SaveScript("", false).CStr()), body);
+  EXPECT_EQ(std::string(module.SaveProperties().CStr()), body + "sp \"Name\" \"Probe\"\r\n");
+}
+
 TEST_F(cModuleSaveScriptTest, LeavesOutLockedEmptyAndSkippedModules) {
   cModule root;
   root.RegisterProperty("Locked", -1, 1.0f, 3);
