@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 #include "base/MemoryManager.h"
 
@@ -28,9 +30,67 @@ cString NextUniqueName(const cString& name) {
   return result;
 }
 
+// For each family of successors (a stem and the digit count its number starts with), the lowest
+// and highest number of a run of names known to be taken, from one to the next without a gap.
+// Within a family a longer number is a larger one, and numbers of one length compare as text.
+struct cSearchableArray::NameRuns {
+  struct Run {
+    std::string low;
+    std::string high;
+  };
+  std::unordered_map<std::string, Run> runs;
+};
+
+namespace {
+
+bool NumberNotAbove(const std::string& a, const std::string& b) {
+  return a.size() != b.size() ? a.size() < b.size() : a <= b;
+}
+
+}  // namespace
+
 cSearchableArray::~cSearchableArray() {
   byName.Free();
   byKey.Free();
+  delete nameRuns_;
+}
+
+void cSearchableArray::ForgetNameRuns() {
+  if (nameRuns_) nameRuns_->runs.clear();
+}
+
+cString cSearchableArray::FirstFreeName(const cString& name) {
+  if (!Find(name)) return name;
+  const char* text = name.CStr();
+  const size_t length = std::strlen(text);
+  size_t runStart = length;
+  while (runStart > 0 && text[runStart - 1] >= '0' && text[runStart - 1] <= '9') --runStart;
+  // Every successor keeps the stem and at least this many digits.
+  const std::string stem(text, runStart);
+  const std::string number(text + runStart, length - runStart);
+  const std::string family = std::to_string(number.size()) + ":" + stem;
+
+  NameRuns::Run* known = nullptr;
+  if (nameRuns_) {
+    auto it = nameRuns_->runs.find(family);
+    if (it != nameRuns_->runs.end() && NumberNotAbove(it->second.low, number) &&
+        NumberNotAbove(number, it->second.high))
+      known = &it->second;
+  }
+  std::string lastTaken = known ? known->high : number;
+  cString candidate = NextUniqueName(known ? cString((stem + lastTaken).c_str()) : name);
+  while (Find(candidate)) {
+    lastTaken.assign(candidate.CStr() + runStart);
+    candidate = NextUniqueName(candidate);
+  }
+
+  if (!nameRuns_) nameRuns_ = new (std::nothrow) NameRuns;
+  if (nameRuns_) {
+    NameRuns::Run& run = nameRuns_->runs[family];
+    if (!known) run.low = number;
+    run.high = lastTaken;
+  }
+  return candidate;
 }
 
 int32_t cSearchableArray::FindIndex(const char* name) const {
@@ -64,8 +124,8 @@ cSearchable* cSearchableArray::Find(const cString& name) const {
 void cSearchableArray::Add(cSearchable* object) {
   if (!object) return;
   int32_t index = FindIndex(object->name);
-  while (index >= 0 && index < byName.count && cString::Equals(byName.items[index]->name, object->name)) {
-    object->name = NextUniqueName(object->name);
+  if (index >= 0 && index < byName.count && cString::Equals(byName.items[index]->name, object->name)) {
+    object->name = FirstFreeName(object->name);
     index = FindIndex(object->name);
   }
   if (index < 0 || index > byName.count) index = byName.count;
@@ -92,6 +152,7 @@ bool cSearchableArray::Remove(cSearchable* object) {
   if (index < 0) return false;
   byName.RemoveAt(index);
   if (orderEnabled) byKey.RemoveValue(object);
+  ForgetNameRuns();
   return true;
 }
 
@@ -102,11 +163,13 @@ void cSearchableArray::RemoveByName(const cString& name) {
   if (!cString::Equals(object->name, name)) return;
   byName.RemoveAt(index);
   if (orderEnabled) byKey.RemoveValue(object);
+  ForgetNameRuns();
 }
 
 void cSearchableArray::Clear() {
   byName.SetSize(0);
   byKey.SetSize(0);
+  ForgetNameRuns();
 }
 
 void cSearchableArray::DeleteAll() {

@@ -27,6 +27,11 @@ class cSearchableArray {
   cSearchable* Find(const char* name) const { return Find(cString(name)); }
   // Renames the object while its name is taken, then inserts it at its sorted place.
   void Add(cSearchable* object);
+  // The name Add gives an object called `name`: the name itself when no object holds it, else the
+  // first of its successors (NextUniqueName) that none holds. The runs of taken successors it
+  // walks are remembered until something leaves the table, so that adding one name n times costs
+  // n log n rather than n squared.
+  cString FirstFreeName(const cString& name);
   // Writes the name field directly (not through SetName), then Add.
   void AddNamed(cSearchable* object, const cString& name);
   // Removes that very object, found by its name or, when it was renamed behind the table's back,
@@ -50,6 +55,11 @@ class cSearchableArray {
   cArray<cSearchable*> byKey;
   bool orderEnabled = false;
   bool orderSorted = false;
+
+ private:
+  struct NameRuns;
+  void ForgetNameRuns();
+  NameRuns* nameRuns_ = nullptr;  // made on the first taken name
 };
 
 // The name a table gives an object whose name is taken: the trailing decimal number counted up by

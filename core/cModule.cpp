@@ -5,16 +5,6 @@
 #include "core/cConsole.h"
 #include "core/cInterpreter.h"
 
-namespace {
-
-// Held by another object than `self`.
-bool NameTakenBy(const cSearchableArray& table, const cString& name, const void* self) {
-  cSearchable* found = table.Find(name);
-  return found != nullptr && found != self;
-}
-
-}  // namespace
-
 // --- cGroup ---
 
 void cGroup::AddMember(cModule* module) { members_.Add(module); }
@@ -62,21 +52,18 @@ void cModule::Place(const cString& newName, bool intoParent) {
   }
   name = wanted;
   // Count up until no table that is to hold the module has the name already: making the name
-  // unique in one table may make it collide in another.
+  // unique in one table may make it collide in another. The module has left all of them above.
+  auto takeFreeName = [this](cSearchableArray& table) {
+    const cString free = table.FirstFreeName(name);
+    if (cString::Equals(free, name)) return false;
+    name = free;
+    return true;
+  };
   for (bool changed = true; changed;) {
     changed = false;
-    if (inParent) {
-      while (NameTakenBy(parent_->children_, name, this)) {
-        name = NextUniqueName(name);
-        changed = true;
-      }
-    }
+    if (inParent && takeFreeName(parent_->children_)) changed = true;
     for (int32_t i = 0; i < groups_.GetCount(); ++i) {
-      const cSearchableArray& members = static_cast<cGroup*>(groups_.Get(i))->GetMembers();
-      while (NameTakenBy(members, name, this)) {
-        name = NextUniqueName(name);
-        changed = true;
-      }
+      if (takeFreeName(static_cast<cGroup*>(groups_.Get(i))->GetMembers())) changed = true;
     }
   }
   if (inParent) parent_->children_.Add(this);

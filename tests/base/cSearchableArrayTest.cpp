@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,48 @@ TEST(cSearchableArray, TakenNamesCountUpTheirTrailingNumberKeepingItsWidth) {
     EXPECT_EQ(table.GetCount(), static_cast<int32_t>(c.present.size() + 1));
     table.DeleteAll();
   }
+}
+
+// What a table used to do, one successor at a time: the names it must keep giving.
+std::string CountedUpName(const std::set<std::string>& taken, std::string name) {
+  while (taken.count(name)) name = NextUniqueName(cString(name.c_str())).CStr();
+  return name;
+}
+
+TEST(cSearchableArray, RememberedRunsGiveTheNamesOfCountingUpOneByOne) {
+  // Names of every family mixed, digits of every width, names that sort between the successors,
+  // and removals that open gaps inside remembered runs.
+  const char* const stems[] = {"Box", "Box0", "Box007", "Box7", "Box1a", "7", "", "x9", "x09", "Box0070"};
+  uint32_t seed = 0xEA38A250u;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 69069u + 1u;
+    return (seed >> 8) % n;
+  };
+  cSearchableArray table;
+  std::set<std::string> taken;
+  std::vector<Named*> owned;
+  for (int step = 0; step < 3000; ++step) {
+    if (!owned.empty() && next(12) == 0) {
+      const size_t at = next(static_cast<uint32_t>(owned.size()));
+      Named* gone = owned[at];
+      ASSERT_TRUE(table.Remove(gone));
+      taken.erase(gone->name.CStr());
+      delete gone;
+      owned.erase(owned.begin() + static_cast<std::ptrdiff_t>(at));
+      continue;
+    }
+    std::string wanted = stems[next(10)];
+    if (next(4) == 0) wanted += std::to_string(next(30));
+    const std::string expected = CountedUpName(taken, wanted);
+    auto* added = new Named(wanted.c_str());
+    table.Add(added);
+    ASSERT_EQ(std::string(added->name.CStr()), expected) << "step " << step << ", adding " << wanted;
+    taken.insert(expected);
+    owned.push_back(added);
+  }
+  EXPECT_EQ(table.GetCount(), static_cast<int32_t>(taken.size()));
+  for (Named* n : owned) table.Remove(n);
+  for (Named* n : owned) delete n;
 }
 
 TEST(cSearchableArray, RemovesByIdentityEvenAfterARenameBehindItsBack) {

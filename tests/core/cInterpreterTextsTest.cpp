@@ -1,6 +1,7 @@
 // The language table and the character table.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "ScriptTestSupport.h"
@@ -118,6 +119,25 @@ TEST_F(cInterpreterTextsTest, GlyphNumbersAreTruncatedAndKeptInTheThirtyTwoBitRa
     interpreter->Execute(interpreter, c.line);
     EXPECT_EQ(cInterpreter::GetChar(c.code), c.glyph) << c.line;
   }
+}
+
+TEST_F(cInterpreterTextsTest, SixteenThousandEqualIdsAndCharLinesLoadWithoutDelay) {
+  TempWorkFolder folder;
+  cFileSystem fileSystem;
+  std::string table, chars;
+  for (int i = 0; i < 16000; ++i) {
+    table += Bytes("ID\0t\0");
+    chars += "char 0041 65\r\n";
+  }
+  folder.Write("Scripts/lang7.zln", table);  // 64 KB
+  folder.Write("Scripts/lang7_chars.zsc", chars);
+  const auto start = std::chrono::steady_clock::now();
+  interpreter->LoadLanguage();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(interpreter->GetTextCount(), 16000);
+  EXPECT_EQ(interpreter->GetCharCount(), 16000);
+  EXPECT_EQ(Text("ID15999"), "t");
+  EXPECT_LT(seconds, 10.0) << "counting up through every taken id took about a minute";
 }
 
 TEST_F(cInterpreterTextsTest, TheDefaultCharLineMapsTheBlank) {
