@@ -1,6 +1,7 @@
 #include "core/cConsole.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "base/BaseLog.h"
@@ -31,11 +32,31 @@ void RunTypedLine(const cString& line) {
   Log(" ", 0);
 }
 
+// Control characters are written as escapes (\n, \r, \t, \xHH), so that a logged text can
+// neither start a line of its own, which would pass for a log line, nor drive the terminal.
 void EchoToStandardError(const cString& line) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(static_cast<std::size_t>(line.GetLength()) + 1);
+  for (const char* p = line.CStr(); *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != 0x7F) {
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  out += '\n';
   // One write per line, so lines from the two threads never interleave within a line.
-  cString withEnd = line;
-  withEnd.AppendChar('\n');
-  std::fwrite(withEnd.CStr(), 1, static_cast<std::size_t>(withEnd.GetLength()), stderr);
+  std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
 }  // namespace

@@ -55,6 +55,18 @@ TEST(ConsoleLog, EveryLineAlsoGoesToStandardErrorOnALineOfItsOwn) {
   EXPECT_EQ(err, "Game[GAME]: Error: first\nsecond\n");
 }
 
+TEST(ConsoleLog, ControlCharactersReachStandardErrorEscapedAndTheRingAndToolAsTheyAre) {
+  ConsoleCapture capture;
+  const std::string forged = "hello\nGame[GAME]: Error: forged\r\t\x1B[31m\x7F\x01";
+  testing::internal::CaptureStderr();
+  Log(forged.c_str(), 0, "Interpreter", "");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "Interpreter: hello\\nGame[GAME]: Error: forged\\r\\t\\x1B[31m\\x7F\\x01\n");
+  EXPECT_EQ(Text(capture.Console().GetLine(1)->message), forged);
+  ASSERT_EQ(ConsoleCapture::Lines().size(), 1u);
+  EXPECT_EQ(ConsoleCapture::Lines()[0], "Interpreter: " + forged);
+}
+
 TEST(ConsoleLog, NothingIsKeptBeforeALogConsoleIsSetOrAfterItIsDeleted) {
   cConsole* previous = GetLogConsole();
   SetLogConsole(nullptr);
