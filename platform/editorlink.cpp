@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,9 +21,10 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kLookIntervalMs = 500;
-// A tool that takes no frame for this long is considered hung and is dropped, so that a log line
-// can never stall the game for good.
-constexpr int kSendTimeoutSeconds = 5;
+// The writer's wait for room in the socket, between looks at the queue.
+constexpr int kWriterWaitMs = 50;
+// How long Disconnect lets the queue drain.
+constexpr auto kDisconnectDrain = std::chrono::milliseconds(250);
 
 bool FillAddress(const std::string& path, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
@@ -44,13 +46,20 @@ bool PeerIsSameUser(int fd) {
   return cred.uid == geteuid();
 }
 
-// Connects to a listening socket; -1 when nobody listens there.
-int ConnectTo(const std::string& path) {
+// Connects to a listening socket without waiting; -1 when nobody listens there, or when the
+// listener's backlog is full (busy: someone listens but does not accept).
+int ConnectTo(const std::string& path, bool* busy = nullptr) {
+  if (busy) *busy = false;
   sockaddr_un addr;
   if (!FillAddress(path, addr) || !IsSocket(path)) return -1;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  int result;
+  do {
+    result = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    if (busy) *busy = errno == EAGAIN || errno == EWOULDBLOCK;
     close(fd);
     return -1;
   }
@@ -121,16 +130,26 @@ std::string EditorSocketPath() {
 
 EditorLink::EditorLink(std::string socketPath) : path_(std::move(socketPath)) {}
 
-EditorLink::~EditorLink() { Disconnect(); }
+EditorLink::~EditorLink() {
+  Disconnect();
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
 
 void EditorLink::Disconnect() {
-  ScopedLock hold(lock_);
-  DropLocked();
+  std::unique_lock<std::mutex> hold(lock_);
+  if (fd_ >= 0 && !queue_.empty())
+    drained_.wait_for(hold, kDisconnectDrain, [this] { return queue_.empty() || fd_ < 0; });
+  DropLocked(false);
 }
 
 // Keeps the whole lines that already arrived: a tool that sends a line and quits at once still
-// has it executed.
-void EditorLink::DropLocked() {
+// has it executed. What was queued for the tool goes.
+void EditorLink::DropLocked(bool hung) {
   if (fd_ >= 0) {
     ReadAvailable(fd_, inbox_);
     ParseLocked();
@@ -138,6 +157,16 @@ void EditorLink::DropLocked() {
   }
   fd_ = -1;
   inbox_.clear();
+  queue_.clear();
+  queuedBytes_ = 0;
+  headWritten_ = 0;
+  drained_.notify_all();
+  if (hung) {
+    counting_ = true;
+    backoff_ = true;
+    looked_ = true;
+    lastLook_ = TickCount();
+  }
 }
 
 // Moves whole frames from the inbox to the ready lines; false when the stream holds something
@@ -159,20 +188,67 @@ bool EditorLink::ParseLocked() {
   return sound;
 }
 
-bool EditorLink::ConnectLocked() {
+bool EditorLink::ConnectLocked(bool eager) {
   if (fd_ >= 0) return true;
-  int fd = ConnectTo(path_);
-  if (fd < 0) return false;
+  const uint32_t now = TickCount();
+  if ((!eager || backoff_) && looked_ && now - lastLook_ < kLookIntervalMs) return false;
+  looked_ = true;
+  lastLook_ = now;
+  bool busy = false;
+  int fd = ConnectTo(path_, &busy);
+  if (fd < 0) {
+    if (busy) backoff_ = true;
+    return false;
+  }
   // The socket is private to its user, but the folder it lies in may not be: check who answers.
   if (!PeerIsSameUser(fd)) {
     close(fd);
     return false;
   }
-  timeval timeout{kSendTimeoutSeconds, 0};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   fd_ = fd;
   inbox_.clear();
+  backoff_ = false;
+  if (counting_) {
+    lostReport_ += lost_;
+    lost_ = 0;
+    counting_ = false;
+  }
+  if (!writer_.joinable()) writer_ = std::thread([this] { WriteQueue(); });
   return true;
+}
+
+// The writer: sends the queue's bytes as the socket takes them, and waits outside the lock while
+// it takes none.
+void EditorLink::WriteQueue() {
+  std::unique_lock<std::mutex> hold(lock_);
+  while (!stopping_) {
+    if (fd_ < 0 || queue_.empty()) {
+      wake_.wait(hold);
+      continue;
+    }
+    const std::string& head = queue_.front();
+    const ssize_t n = send(fd_, head.data() + headWritten_, head.size() - headWritten_,
+                           MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      headWritten_ += size_t(n);
+      if (headWritten_ == head.size()) {
+        queuedBytes_ -= head.size();
+        queue_.pop_front();
+        headWritten_ = 0;
+        if (queue_.empty()) drained_.notify_all();
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd_, POLLOUT, 0};
+      hold.unlock();
+      poll(&p, 1, kWriterWaitMs);
+      hold.lock();
+      continue;
+    }
+    DropLocked(false);  // the tool went away
+  }
 }
 
 // A connection whose tool has gone answers hang-up at once; a live one answers nothing or data.
@@ -182,9 +258,9 @@ bool EditorLink::DeadLocked() {
 }
 
 bool EditorLink::IsRunning() {
-  ScopedLock hold(lock_);
-  if (fd_ >= 0 && DeadLocked()) DropLocked();
-  return ConnectLocked();
+  std::lock_guard<std::mutex> hold(lock_);
+  if (fd_ >= 0 && DeadLocked()) DropLocked(false);
+  return ConnectLocked(true);
 }
 
 EditorSendResult EditorLink::Send(const char* name, const void* payload, size_t length) {
@@ -192,44 +268,58 @@ EditorSendResult EditorLink::Send(const char* name, const void* payload, size_t 
   if (nameLength > kEditorMaxName) return EditorSendResult::NameTooLong;
   if (length > kEditorMaxPayload) return EditorSendResult::TooLarge;
 
-  unsigned char head[4 + kEditorNameField] = {};
+  std::string frame(4 + kEditorNameField + length, '\0');
+  unsigned char* head = reinterpret_cast<unsigned char*>(frame.data());
   PutLength(head, uint32_t(kEditorNameField + length));
   if (nameLength) std::memcpy(head + 4, name, nameLength);
+  if (length) std::memcpy(head + 4 + kEditorNameField, payload, length);
 
-  ScopedLock hold(lock_);
+  std::lock_guard<std::mutex> hold(lock_);
   // A tool that restarted leaves a dead connection behind: look again before the first byte.
-  if (fd_ >= 0 && DeadLocked()) DropLocked();
-  if (!ConnectLocked()) return EditorSendResult::NotRunning;
-  iovec pieces[2] = {{head, sizeof head}, {const_cast<void*>(payload), length}};
-  if (SendAll(fd_, pieces, length ? 2 : 1)) return EditorSendResult::Sent;
-  DropLocked();
-  return EditorSendResult::Failed;
+  if (fd_ >= 0 && DeadLocked()) DropLocked(false);
+  if (!ConnectLocked(true)) {
+    if (counting_) ++lost_;
+    return EditorSendResult::NotRunning;
+  }
+  if (queuedBytes_ + frame.size() > kEditorQueueLimit) {
+    // The tool has stopped reading; holding on would hold the game.
+    lost_ += queue_.size() + 1;
+    DropLocked(true);
+    return EditorSendResult::Failed;
+  }
+  queuedBytes_ += frame.size();
+  queue_.push_back(std::move(frame));
+  wake_.notify_one();
+  return EditorSendResult::Sent;
 }
 
 void EditorLink::Receive(std::vector<std::string>& lines) {
-  ScopedLock hold(lock_);
-  if (fd_ < 0) {
-    uint32_t now = TickCount();
-    if (!looked_ || now - lastLook_ >= kLookIntervalMs) {
-      looked_ = true;
-      lastLook_ = now;
-      ConnectLocked();
-    }
-  }
+  std::lock_guard<std::mutex> hold(lock_);
+  if (fd_ < 0) ConnectLocked(false);
   if (fd_ >= 0) {
     bool alive = ReadAvailable(fd_, inbox_);
-    if (!ParseLocked() || !alive) DropLocked();
+    if (!ParseLocked() || !alive) DropLocked(false);
   }
   for (std::string& line : ready_) lines.push_back(std::move(line));
   ready_.clear();
 }
 
 void EditorLink::SetPath(const std::string& socketPath) {
-  ScopedLock hold(lock_);
+  std::lock_guard<std::mutex> hold(lock_);
   if (socketPath == path_) return;
-  DropLocked();
+  DropLocked(false);
   path_ = socketPath;
   looked_ = false;
+  backoff_ = false;
+  counting_ = false;
+  lost_ = 0;
+}
+
+size_t EditorLink::TakeDroppedCount() {
+  std::lock_guard<std::mutex> hold(lock_);
+  const size_t n = lostReport_;
+  lostReport_ = 0;
+  return n;
 }
 
 EditorLink& TheEditorLink() {
@@ -262,9 +352,10 @@ bool EditorListener::Listen(const std::string& socketPath) {
   if (lstat(socketPath.c_str(), &st) == 0) {
     // Replace only a socket nobody answers on; never remove anything else found there.
     if (!S_ISSOCK(st.st_mode)) return false;
-    int live = ConnectTo(socketPath);
-    if (live >= 0) {
-      close(live);
+    bool busy = false;
+    int live = ConnectTo(socketPath, &busy);
+    if (live >= 0 || busy) {
+      if (live >= 0) close(live);
       return false;
     }
     unlink(socketPath.c_str());

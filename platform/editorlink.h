@@ -6,12 +6,14 @@
 // The game side is EditorLink; TheEditorLink() is the one the engine uses, at the path of
 // EditorSocketPath(). The tool side (the test peer) is EditorListener.
 #pragma once
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include "platform/threads.h"
 
 namespace platform {
 
@@ -19,6 +21,8 @@ constexpr size_t kEditorBufferSize = 131072;
 constexpr size_t kEditorNameField = 64;
 constexpr size_t kEditorMaxName = kEditorNameField - 1;
 constexpr size_t kEditorMaxPayload = kEditorBufferSize - kEditorNameField;
+// Frames waiting for the tool, in bytes; a tool that lets more pile up has stopped reading.
+constexpr size_t kEditorQueueLimit = 32 * kEditorBufferSize;
 
 // $QUILLAVEN_EDITOR_SOCKET, or "quillaven-editor.sock" in the per-user runtime folder.
 std::string EditorSocketPath();
@@ -28,7 +32,7 @@ enum class EditorSendResult : uint8_t {
   NotRunning,   // no tool listens: nothing sent, nothing to report
   NameTooLong,  // refused: more than kEditorMaxName characters
   TooLarge,     // refused: payload over kEditorMaxPayload bytes
-  Failed,       // the connection broke; it is dropped and looked up again next time
+  Failed,       // the connection broke or the tool stopped reading; it is dropped
 };
 
 class EditorLink {
@@ -40,29 +44,51 @@ class EditorLink {
 
   // The tool's socket exists and accepts a connection from this user (connects when needed).
   bool IsRunning();
-  // Any thread; one message at a time. Blocks until the tool has taken the frame (bounded: a tool
-  // that stops reading for seconds is dropped).
+  // Any thread; one message at a time, and never waiting for the tool: the frame joins a queue
+  // that a thread of the link's own writes out. A tool whose queue passes kEditorQueueLimit has
+  // stopped reading and is dropped; the link then looks for it again at most twice a second, and
+  // counts the messages lost until it has a tool again (TakeDroppedCount). Connecting cannot
+  // block either: a tool too busy to accept counts as not running.
   EditorSendResult Send(const char* name, const void* payload, size_t length);
   // Main thread (the event pump): moves every complete command line received so far into lines,
   // oldest first. Connects when the tool has appeared since the last look (checked at most twice a
   // second). Never called inside Send, so a line never runs in the middle of a message.
   void Receive(std::vector<std::string>& lines);
+  // Gives the queue a quarter of a second to reach the tool, then drops the connection.
   void Disconnect();
   // Looks for the tool somewhere else from now on (dropping the connection when it changes).
   void SetPath(const std::string& socketPath);
+  // The messages lost from the moment a tool was dropped for not reading until the link had a
+  // tool again; answered once, after it has one (0 meanwhile and afterwards).
+  size_t TakeDroppedCount();
 
  private:
-  bool ConnectLocked();
+  // eager: a send or a query may look at once, unless the tool was found hung or busy; the
+  // pump's look (not eager) comes at most twice a second.
+  bool ConnectLocked(bool eager);
   bool DeadLocked();
   bool ParseLocked();
-  void DropLocked();
+  // hung: the tool stopped reading; what it misses from now on is counted.
+  void DropLocked(bool hung);
+  void WriteQueue();
   std::string path_;
-  RecursiveMutex lock_;
+  std::mutex lock_;
+  std::condition_variable wake_;     // frames to write, or the end
+  std::condition_variable drained_;  // the queue emptied or went with the connection
+  std::thread writer_;
+  bool stopping_ = false;
   int fd_ = -1;
   std::string inbox_;               // bytes received and not yet a whole frame
   std::vector<std::string> ready_;  // whole lines not yet handed out
+  std::deque<std::string> queue_;   // whole frames for the tool, the first perhaps begun
+  size_t queuedBytes_ = 0;
+  size_t headWritten_ = 0;  // bytes of the first frame already written
   uint32_t lastLook_ = 0;
   bool looked_ = false;
+  bool backoff_ = false;  // the tool was hung or busy: look again only after the interval
+  bool counting_ = false;  // dropped for not reading: count what is lost
+  size_t lost_ = 0;
+  size_t lostReport_ = 0;
 };
 
 EditorLink& TheEditorLink();

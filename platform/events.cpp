@@ -1,7 +1,9 @@
 #include "platform/events.h"
 
 #include <SDL.h>
+#include <signal.h>
 
+#include <atomic>
 #include <deque>
 #include <vector>
 
@@ -16,6 +18,21 @@ namespace {
 constexpr int kWheelDeltaPerNotch = 120;
 
 std::deque<Message> gQueue;
+
+// Set from the signal handler: lock-free atomics are safe there.
+std::atomic<bool> gTerminationPending{false};
+std::atomic<bool> gTerminationReceived{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnTerminationSignal(int sig) {
+  if (gTerminationReceived.exchange(true)) {
+    // The second one: end as the signal ends a program that does not catch it.
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  gTerminationPending.store(true);
+}
 // Injected events wait here rather than in the display's queue, which may not be running (tests
 // without a window) and would drop text events while no window takes text.
 std::vector<SDL_Event> gInjected;
@@ -164,6 +181,7 @@ void PumpEvents() {
   std::vector<SDL_Event> injected;
   injected.swap(gInjected);
   for (const SDL_Event& e : injected) MapEvent(e);
+  if (gTerminationPending.exchange(false)) Post(MessageType::Close);
   if (TheInstance().TakeShowRequest()) Post(MessageType::Show);
   std::vector<std::string> lines;
   TheEditorLink().Receive(lines);
@@ -173,6 +191,15 @@ void PumpEvents() {
     m.text = std::move(line);
     gQueue.push_back(std::move(m));
   }
+}
+
+void InstallTerminationHandlers() {
+  struct sigaction action {};
+  action.sa_handler = &OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
 }
 
 bool NextMessage(Message& out) {

@@ -45,6 +45,11 @@ void PostMessage(const Message& message);
 // Drops queued messages and resets the keyboard state.
 void ClearMessages();
 
+// SIGTERM and SIGINT: the first asks the program to close (a Close message at the next pump); a
+// second ends the process at once, as Unix programs do, however long a script keeps the main loop
+// from the pump. Installed once, before the display starts (which then keeps them).
+void InstallTerminationHandlers();
+
 // Test injection of input as the display would deliver it; the next PumpEvents maps it exactly as
 // a real event. Works without a window.
 enum class InputKind : uint8_t {

@@ -359,6 +359,11 @@ void cZarvo::SendToEditor(const cString& name, const void* data, int32_t length)
       break;
     default: break;  // a tool that is not running (or went away) is not reported
   }
+  if (const size_t lost = platform::TheEditorLink().TakeDroppedCount()) {
+    ::Log(cString("Editor link: ") + cString::FromInt(static_cast<int32_t>(lost < INT32_MAX ? lost : INT32_MAX)) +
+              " messages were dropped while the tool did not read.",
+          2, kLogName);
+  }
 }
 
 bool cZarvo::FrameStep() {

@@ -9,6 +9,7 @@
 
 int RunProgram(cZarvo* (*createApplication)()) {
   platform::MarkMainThread();
+  platform::InstallTerminationHandlers();
   createApplication();
   cZarvo* app = cZarvo::GetInstance();
   if (!app) return 1;

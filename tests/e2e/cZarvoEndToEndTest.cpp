@@ -1,6 +1,9 @@
 // The real program under the test display, started as a player starts it, in a prepared working
 // folder with its own per-user and runtime folders.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +98,18 @@ class EndToEnd : public ::testing::Test {
     std::ofstream(ConfigPath(), std::ios::binary) << text;
   }
   bool StartGame(ProgramRunner& game) { return game.Start(kProgram, {}, work_, env_); }
+  // A file of the working folder's data ("Data/...").
+  void PutData(const std::string& relative, const std::string& text) const {
+    fs::create_directories(fs::path(work_ + "/Data/" + relative).parent_path());
+    std::ofstream(work_ + "/Data/" + relative, std::ios::binary) << text;
+  }
+  // A FIFO where the game expects a file (nobody ever writes into it).
+  static void PutFifo(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path());
+    fs::remove(path, ec);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+  }
   // The program's windows that are mapped (or all of them).
   static std::string WindowsOf(pid_t pid, bool visibleOnly) {
     return Capture(std::string("xdotool search ") + (visibleOnly ? "--onlyvisible " : "") +
@@ -238,6 +253,115 @@ TEST_F(EndToEndWithEditor, LineSentWhileAJobIsQueuedIsDropped) {
   EXPECT_FALSE(game.HasLine("dropped-marker")) << game.Text();
   EXPECT_FALSE(peer.HasLine("dropped-marker")) << peer.Text();
   Close(game);
+}
+
+TEST_F(EndToEnd, ScreenSizesTheDisplayCannotTakeAreRefusedAndTheWindowKeepsItsSize) {
+  PutConfig("screensize 640 480\r\nfullscreen 0\r\nscreensize 32767 32767\r\n"
+            "screensize 2147483647 2147483647\r\n");
+  ProgramRunner game;
+  ASSERT_TRUE(StartGame(game));
+  ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
+  EXPECT_TRUE(game.HasLine("Zarvo: Warning: Screen size 32767 x 32767 refused: sizes run from 1 to 16384."))
+      << game.Text();
+  EXPECT_TRUE(game.HasLine("Screen size 2147483647 x 2147483647 refused")) << game.Text();
+  const std::string windows = ShownWindowsOf(game.Pid());
+  ASSERT_FALSE(windows.empty());
+  const std::string geometry = Capture("xdotool getwindowgeometry --shell " + windows.substr(0, windows.find('\n')));
+  EXPECT_NE(geometry.find("WIDTH=640"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("HEIGHT=480"), std::string::npos) << geometry;
+  Close(game);
+}
+
+TEST_F(EndToEnd, FifosWhereDataFilesShouldBeDoNotHoldStartUp) {
+  PutFifo(work_ + "/branding/splash1.jpg");
+  PutFifo(work_ + "/Data/Scripts/lang7.zln");
+  PutFifo(ConfigPath());
+  ProgramRunner game;
+  ASSERT_TRUE(StartGame(game));
+  ASSERT_TRUE(game.WaitForLine(kInitialised, 20000)) << game.Text();
+  EXPECT_TRUE(game.HasLine("Can't open branding\\splash1.jpg")) << game.Text();
+  EXPECT_TRUE(game.HasLine("File 'Scripts/lang7.zln' not found.")) << game.Text();
+  Close(game);
+}
+
+TEST_F(EndToEnd, ASecondSignalEndsTheGameInsideAScriptThatRunsForMinutes) {
+  // Eight files deep, eight lines each: 8^8 lines inside the depth limit, none of them logging.
+  for (int level = 1; level <= 8; ++level) {
+    std::string text;
+    for (int line = 0; line < 8; ++line) text += level < 8 ? "run spin" + std::to_string(level + 1) + "\r\n" : "root\r\n";
+    PutData("spin" + std::to_string(level) + ".zsc", text);
+  }
+  PutConfig("fullscreen 0\r\nrun spin1\r\n");
+  ProgramRunner game;
+  ASSERT_TRUE(StartGame(game));
+  ASSERT_TRUE(game.WaitForLine("Config file found. Loading...")) << game.Text();
+  usleep(300000);
+  game.Signal(SIGTERM);
+  usleep(300000);
+  EXPECT_TRUE(game.Running()) << "the script is still running: the first signal waits for the next frame";
+  game.Signal(SIGINT);
+  EXPECT_EQ(game.WaitExit(5000), -2) << "the second signal did not end the game\n" << game.Text();
+}
+
+// A tool that accepts the game and never reads what it sends.
+class SilentTool {
+ public:
+  explicit SilentTool(const std::string& path) {
+    listen_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ok_ = bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(listen_, 64) == 0;
+  }
+  ~SilentTool() {
+    for (int c : clients_) close(c);
+    if (listen_ >= 0) close(listen_);
+  }
+  bool ok() const { return ok_; }
+  // Takes the games waiting; the newest is the one the game talks to now.
+  void Accept() {
+    for (int c; (c = accept(listen_, nullptr, nullptr)) >= 0;) clients_.push_back(c);
+  }
+  // One command line to the newest connection.
+  void SendLine(const std::string& line) {
+    if (clients_.empty()) return;
+    std::string frame(4, '\0');
+    const uint32_t n = static_cast<uint32_t>(line.size());
+    for (int i = 0; i < 4; ++i) frame[static_cast<size_t>(i)] = static_cast<char>(n >> (8 * i));
+    frame += line;
+    (void)!send(clients_.back(), frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+
+ private:
+  int listen_ = -1;
+  bool ok_ = false;
+  std::vector<int> clients_;
+};
+
+TEST_F(EndToEnd, AToolThatNeverReadsHoldsNoFrameAndSigtermStillEndsTheGame) {
+  SilentTool tool(SocketPath());
+  ASSERT_TRUE(tool.ok());
+  // Several megabytes of log lines for a tool that takes none of them.
+  std::string flood;
+  for (int i = 0; i < 60000; ++i) flood += "echo flood-line-" + std::to_string(i) + "-" + std::string(50, 'f') + "\r\n";
+  PutData("flood.zsc", flood);
+  PutConfig("fullscreen 0\r\nrun flood\r\n");
+  ProgramRunner game;
+  ASSERT_TRUE(StartGame(game));
+  ASSERT_TRUE(game.WaitForLine(kInitialised, 60000)) << "start-up waited for the tool";
+  EXPECT_TRUE(game.HasLine("flood-line-59999-"));
+
+  // The frames go on: a line from the tool is read and run by the main loop.
+  bool ran = false;
+  for (int i = 0; i < 40 && !ran; ++i) {
+    tool.Accept();
+    tool.SendLine("echo frame-marker");
+    ran = game.WaitForLine("frame-marker", 250);
+  }
+  EXPECT_TRUE(ran) << "no frame ran the tool's line";
+  Close(game);
+  EXPECT_TRUE(game.HasLine("Zarvo: Warning: Editor link: ")) << "the lost messages were not counted";
+  EXPECT_TRUE(game.HasLine(" messages were dropped while the tool did not read."));
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -46,6 +49,23 @@ class EditorLinkTest : public ::testing::Test {
   TempFolder temp_;
   std::string path_ = temp_ / "editor.sock";
 };
+
+// A tool that listens and then never accepts or reads.
+int ListenWithoutReading(const std::string& path, int backlog) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path.c_str());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, backlog) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 }  // namespace
 
@@ -256,4 +276,75 @@ TEST_F(EditorLinkTest, ThePumpHandsOutLinesOnTheMainThread) {
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"echo hello"}));
   TheEditorLink().Disconnect();
+}
+
+TEST_F(EditorLinkTest, AToolThatStopsReadingIsDroppedWithoutHoldingTheSenderAndItsLossesCounted) {
+  const int tool = ListenWithoutReading(path_, 8);
+  ASSERT_GE(tool, 0);
+  EditorLink link(path_);
+  const std::string payload(60000, 'x');
+  int sent = 0;
+  EditorSendResult result = EditorSendResult::Sent;
+  const auto start = std::chrono::steady_clock::now();
+  while (sent < 1000 && (result = link.Send("consoleoutput", payload.data(), payload.size())) == EditorSendResult::Sent)
+    ++sent;
+  EXPECT_LT(SecondsSince(start), 2.0) << "a send waited for the tool";
+  EXPECT_EQ(result, EditorSendResult::Failed) << "the full queue drops the tool";
+  EXPECT_GE(sent, int(kEditorQueueLimit / (payload.size() + 68)));
+
+  // Looked for again at most twice a second; meanwhile messages are lost, and counted.
+  EXPECT_EQ(link.Send("consoleoutput", "a", 1), EditorSendResult::NotRunning);
+  EXPECT_FALSE(link.IsRunning());
+  EXPECT_EQ(link.Send("consoleoutput", "b", 1), EditorSendResult::NotRunning);
+  EXPECT_EQ(link.TakeDroppedCount(), 0u) << "reported once there is a tool again";
+  SleepMs(600);
+  EXPECT_EQ(link.Send("start", nullptr, 0), EditorSendResult::Sent);
+
+  // What the tool can still read of the first connection: the frames that left the queue.
+  const int first = accept(tool, nullptr, nullptr);
+  ASSERT_GE(first, 0);
+  std::string bytes;
+  char chunk[65536];
+  for (ssize_t n; (n = read(first, chunk, sizeof chunk)) > 0;) bytes.append(chunk, size_t(n));
+  int complete = 0;
+  for (size_t pos = 0; bytes.size() - pos >= 4;) {
+    uint32_t length;
+    std::memcpy(&length, bytes.data() + pos, 4);
+    if (bytes.size() - pos - 4 < length) break;
+    pos += 4 + length;
+    ++complete;
+  }
+  close(first);
+  EXPECT_EQ(link.TakeDroppedCount(), size_t(sent - complete + 1 + 2)) << complete << " of " << sent << " arrived";
+  EXPECT_EQ(link.TakeDroppedCount(), 0u);
+  link.Disconnect();
+  close(tool);
+}
+
+TEST_F(EditorLinkTest, AToolTooBusyToAcceptCountsAsNotRunningAtOnce) {
+  const int tool = ListenWithoutReading(path_, 0);
+  ASSERT_GE(tool, 0);
+  // Fill the backlog the way a hung tool's callers would.
+  std::vector<int> waiting;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path_.c_str());
+  for (int i = 0; i < 16; ++i) {
+    int c = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(c);
+      break;
+    }
+    waiting.push_back(c);
+  }
+  ASSERT_LT(waiting.size(), 16u) << "the backlog never filled";
+  EditorLink link(path_);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(link.IsRunning());
+  EXPECT_EQ(link.Send("consoleoutput", "a", 1), EditorSendResult::NotRunning);
+  EXPECT_LT(SecondsSince(start), 1.0);
+  EditorListener other;
+  EXPECT_FALSE(other.Listen(path_)) << "a busy tool's socket is not taken over";
+  for (int c : waiting) close(c);
+  close(tool);
 }
