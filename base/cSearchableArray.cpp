@@ -142,10 +142,44 @@ void cSearchableArray::AddNamed(cSearchable* object, const cString& name) {
   Add(object);
 }
 
+void cSearchableArray::AddKeepName(cSearchable* object) {
+  if (!object) return;
+  const char* key = object->name.CStr();
+  int32_t low = 0;
+  int32_t high = byName.count;
+  while (low < high) {  // first entry greater than the name
+    const int32_t middle = (low + high) / 2;
+    if (std::strcmp(key, byName.items[middle]->name.CStr()) >= 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (!byName.InsertAt(low, object)) return;
+  if (orderEnabled) {
+    byKey.Add(object);
+    orderSorted = false;
+  }
+}
+
+int32_t cSearchableArray::FindObject(const cSearchable* object) const {
+  if (!object) return -1;
+  const int32_t at = FindIndex(object->name);
+  if (at < 0) return -1;
+  const char* key = object->name.CStr();
+  for (int32_t i = at; i < byName.count && std::strcmp(byName.items[i]->name.CStr(), key) == 0; ++i) {
+    if (byName.items[i] == object) return i;
+  }
+  for (int32_t i = at - 1; i >= 0 && std::strcmp(byName.items[i]->name.CStr(), key) == 0; --i) {
+    if (byName.items[i] == object) return i;
+  }
+  return -1;
+}
+
 bool cSearchableArray::Remove(cSearchable* object) {
   if (!object) return false;
-  int32_t index = FindIndex(object->name);
-  if (index < 0 || index >= byName.count || byName.items[index] != object) {
+  int32_t index = FindObject(object);
+  if (index < 0) {
     // Renamed behind the table's back: the sorted look-up misses, the object is still held.
     index = byName.Find(object);
   }
@@ -243,6 +277,18 @@ cHashObject* cHashTable::Find(const cString& name) const {
   const auto index = static_cast<int32_t>(HashString(name) % static_cast<uint32_t>(buckets.count));
   const cSearchableArray* bucket = buckets.items[index];
   return bucket ? static_cast<cHashObject*>(bucket->Find(name)) : nullptr;
+}
+
+cHashObject* cHashTable::Find(const char* name) const {
+  if (buckets.count <= 0) return nullptr;
+  if (!name) name = "";
+  const auto index = static_cast<int32_t>(HashString(name) % static_cast<uint32_t>(buckets.count));
+  const cSearchableArray* bucket = buckets.items[index];
+  if (!bucket) return nullptr;
+  const int32_t i = bucket->FindIndex(name);
+  if (i < 0 || i >= bucket->GetCount()) return nullptr;
+  cSearchable* object = bucket->Get(i);
+  return std::strcmp(object->name.CStr(), name) == 0 ? static_cast<cHashObject*>(object) : nullptr;
 }
 
 bool cHashTable::Remove(cHashObject* object) {

@@ -34,6 +34,13 @@ class cSearchableArray {
   cString FirstFreeName(const cString& name);
   // Writes the name field directly (not through SetName), then Add.
   void AddNamed(cSearchable* object, const cString& name);
+  // Inserts at the sorted place without renaming: an equal name goes after those already there.
+  // For lists that hold objects named by another table (a body's connections, the physics lists),
+  // where a rename would unsort that table.
+  void AddKeepName(cSearchable* object);
+  // Index of that very object among the entries of its current name, -1 when none of them is it.
+  // Only for tables kept sorted under renames (no search beyond the name's run).
+  int32_t FindObject(const cSearchable* object) const;
   // Removes that very object, found by its name or, when it was renamed behind the table's back,
   // by identity. Answers whether it was held.
   bool Remove(cSearchable* object);
@@ -93,6 +100,8 @@ class cHashTable {
 
   void Add(cHashObject* object);
   cHashObject* Find(const cString& name) const;
+  // The same without making a string.
+  cHashObject* Find(const char* name) const;
   // Removes that very object from the bucket of its current name (or, after a rename, from
   // whichever bucket holds it). Answers whether it was held.
   bool Remove(cHashObject* object);

@@ -46,6 +46,7 @@ cModule::~cModule() {
 
 void cModule::Place(const cString& newName, bool intoParent) {
   cString wanted = newName;  // may alias name
+  const cString before = name;
   bool inParent = parent_ != nullptr && (parent_->children_.Remove(this) || intoParent);
   for (int32_t i = 0; i < groups_.GetCount(); ++i) {
     static_cast<cGroup*>(groups_.Get(i))->RemoveMember(this);
@@ -70,6 +71,7 @@ void cModule::Place(const cString& newName, bool intoParent) {
   for (int32_t i = 0; i < groups_.GetCount(); ++i) {
     static_cast<cGroup*>(groups_.Get(i))->AddMember(this);
   }
+  if (!cString::Equals(before, name)) OnRenamed();
 }
 
 void cModule::SetName(const cString& newName) {

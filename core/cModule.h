@@ -131,6 +131,11 @@ class cModule : public cSearchable {
   // outliving it).
   void ForgetGroup(cGroup* group);
 
+ protected:
+  // Called after every change of the name, however it came (SetName, a join, an attach that
+  // counted it up), for subclasses whose own tables hold the module by name.
+  virtual void OnRenamed() {}
+
  private:
   // Re-places the module in its parent's table and its groups' member tables under newName,
   // counted up until it is free in all of them. Only tables that held the module take it back;

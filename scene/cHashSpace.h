@@ -1,0 +1,85 @@
+// The physics broad phase: a hierarchical spatial hash of cubic cells. A level-0 cell has the edge
+// cellSize; every level down halves it. Cell (level, x, y, z) covers [x, x + 1) x s on each axis
+// with s = cellSize x 0.5^level, and its parent is (level - 1, floor(x / 2), ...). Each occupied
+// cell is a cHashSection, named by its key "level:x,y,z", in a hash table.
+//
+// An object goes to the coarsest level whose cells are not crowded (at most maxObjectsPerSection
+// objects already there), but never to a finer level that would need more than its maxCells
+// cells and more than the coarser level needs. Objects sharing a section, or sitting in an
+// ancestor or descendant section of one of theirs, are made neighbours both ways; the contact
+// search visits only neighbours. An object is re-hashed only when its cell range changes.
+//
+// Extremes stay out: a box that is not finite, or one needing more than kMaxLevelZeroCells cells
+// on level 0, is not inserted (logged once per object until it is inserted again); cell indices
+// are clamped to +-kMaxCellIndex.
+#pragma once
+#include <cstdint>
+
+#include "base/Maths.h"
+#include "base/cSearchableArray.h"
+#include "scene/cBoundedObject.h"
+
+class cHashSection : public cHashObject {
+ public:
+  QV_POOLED("cHashSpace")
+
+  cHashSection() = default;
+  ~cHashSection() override;
+
+  int32_t level = 0, x = 0, y = 0, z = 0;
+  cSearchableArray objects;  // of cBoundedObject*, by name
+  cHashSection* parent = nullptr;
+  cSearchableArray children;  // of cHashSection*, by key
+};
+
+class cHashSpace {
+ public:
+  QV_POOLED("cHashSpace")
+
+  static constexpr int32_t kBucketCount = 1024;
+  static constexpr int32_t kMaxCellIndex = 1 << 20;
+  // A mouse ray of about 1,000 units needs 11 x 11 x 11 level-0 cells.
+  static constexpr int64_t kMaxLevelZeroCells = 32768;
+
+  cHashSpace();
+  cHashSpace(const cHashSpace&) = delete;
+  cHashSpace& operator=(const cHashSpace&) = delete;
+  // Takes every object out and deletes every section.
+  ~cHashSpace();
+
+  void AddObject(cBoundedObject* object);
+  void RemoveObject(cBoundedObject* object);
+  // Re-hashes the object when its cells on its level changed; inserts one that is out (refused
+  // before, or never added).
+  void UpdateObject(cBoundedObject* object);
+  cHashSection* GetSection(int32_t level, int32_t x, int32_t y, int32_t z, bool create);
+  // Takes every object out, deletes every section and resets the table to kBucketCount buckets.
+  void Clear();
+
+  cCellRange CellRange(int32_t level, const cBox& box) const;
+  static void FormatKey(char* out, int32_t size, int32_t level, int32_t x, int32_t y, int32_t z);
+
+  float GetCellSize() const { return cellSize; }
+  void SetCellSize(float size) { cellSize = size; }
+  int32_t GetMaxObjectsPerSection() const { return maxObjectsPerSection; }
+  void SetMaxObjectsPerSection(int32_t n) { maxObjectsPerSection = n; }
+  int32_t GetSectionCount() const { return sections.GetObjectCount(); }
+  cHashSection* FindSection(int32_t level, int32_t x, int32_t y, int32_t z) {
+    return GetSection(level, x, y, z, false);
+  }
+
+ private:
+  // Logs a refusal once; answers false.
+  bool Refuse(cBoundedObject* object, uint8_t reason, const char* why);
+  void RemoveAllObjects();
+  // Objects already in the existing sections of the range (an object in several counts several
+  // times), stopping early once the count passes limit.
+  int64_t CountObjects(const cCellRange& range, int64_t limit);
+  void Insert(cBoundedObject* object, cHashSection* section);
+  void LinkDescendants(cBoundedObject* object, cHashSection* section);
+  static void MakeNeighbours(cBoundedObject* a, cBoundedObject* b);
+
+  float cellSize = 100.0f;
+  cHashTable sections;
+  int32_t maxObjectsPerSection = 128;
+};
