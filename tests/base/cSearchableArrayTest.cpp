@@ -146,6 +146,35 @@ TEST(cSearchableArray, RemovesByIdentityEvenAfterARenameBehindItsBack) {
   EXPECT_EQ(table.byKey.count, 1);
 }
 
+TEST(cSearchableArray, AddKeepNamePutsEqualNamesSideBySideAndFindObjectTellsThemApart) {
+  cSearchableArray table;
+  Named b1("b"), a("a"), b2("b"), c("c"), b3("b");
+  for (Named* n : {&b1, &a, &b2, &c, &b3}) table.AddKeepName(n);
+  EXPECT_EQ(Names(table), "a,b,b,b,c") << "nobody renamed";
+  EXPECT_EQ(table[1], &b1) << "a later equal name goes after the earlier ones";
+  EXPECT_EQ(table[3], &b3);
+  for (Named* n : {&a, &b1, &b2, &b3, &c}) EXPECT_EQ(table[table.FindObject(n)], n);
+  Named stranger("b");
+  EXPECT_EQ(table.FindObject(&stranger), -1);
+  EXPECT_TRUE(table.Remove(&b2));
+  EXPECT_EQ(table[1], &b1);
+  EXPECT_EQ(table[2], &b3);
+  EXPECT_EQ(table.FindObject(&b2), -1);
+}
+
+TEST(cHashTable, FindByCharactersMatchesFindByString) {
+  cHashTable table;
+  table.SetBucketCount(7);
+  Cell x("0:1,-2,0"), y("1:0,0,0");
+  table.Add(&x);
+  table.Add(&y);
+  EXPECT_EQ(table.Find("0:1,-2,0"), &x);
+  EXPECT_EQ(table.Find("1:0,0,0"), &y);
+  EXPECT_EQ(table.Find("0:1,-2"), nullptr);
+  table.Remove(&x);
+  table.Remove(&y);
+}
+
 TEST(cSearchableArray, KeyOrderViewIsBuiltOnDemandAndResortedAfterAdds) {
   cSearchableArray table;
   Named a("a", 5), b("b", 9), c("c", 1);

@@ -1,0 +1,354 @@
+// The physics world and its hash space: cells, levels and neighbours, re-hashing, the contact
+// response, recording entities, renames and deletion while in a world, extreme boxes, and a
+// randomised comparison of the hash's pairs with an all-pairs test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/cInterpreter.h"
+#include "scene/cHashSpace.h"
+#include "scene/cPhysicsWorld.h"
+#include "scene/cpLine.h"
+#include "scene/cpPlane.h"
+#include "scene/cpSphere.h"
+#include "tests/core/ScriptTestSupport.h"
+
+namespace {
+
+using scripttest::LogCapture;
+
+bool Finite(const cVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+class PhysicsWorldTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    delete root;  // its entities leave the worlds first
+    delete interpreter;
+  }
+  // A sphere under the root with its bounds computed, as the world spawns them.
+  cpSphere* Sphere(const char* sphereName, cVector3 at, float radius = 1.0f, float mass = 1.0f) {
+    auto* s = new cpSphere();
+    s->AttachTo(root, sphereName);
+    s->SetRadius(radius);
+    s->SetMass(mass);
+    s->SetPosition(at);
+    s->Update(0.0f, 0.0f);
+    return s;
+  }
+  static std::string SectionNames(cHashSpace& hash, const cBoundedObject* object, int32_t level) {
+    // The object's sections, by probing the cells of its range.
+    std::string out;
+    const cCellRange& r = object->GetCellRange();
+    for (int32_t x = r.minX; x <= r.maxX; ++x) {
+      for (int32_t y = r.minY; y <= r.maxY; ++y) {
+        for (int32_t z = r.minZ; z <= r.maxZ; ++z) {
+          if (cHashSection* s = hash.FindSection(level, x, y, z)) out += std::string(out.empty() ? "" : " ") + s->name.CStr();
+        }
+      }
+    }
+    return out;
+  }
+
+  LogCapture log;
+  cInterpreter* interpreter = new cInterpreter();
+  cBody* root = new cBody();
+};
+
+TEST_F(PhysicsWorldTest, CellsFloorNegativesAndParentsHalveTheIndices) {
+  cHashSpace hash;
+  cpSphere* unit = Sphere("unit", cVector3(0, 0, 0));
+  cpSphere* small = Sphere("small", cVector3(10.25f, 10.25f, 10.25f), 0.25f);  // box 10..10.5
+  hash.AddObject(unit);
+  hash.AddObject(small);
+  EXPECT_EQ(unit->GetSectionCount(), 8);
+  EXPECT_EQ(SectionNames(hash, unit, 0),
+            "0:-1,-1,-1 0:-1,-1,0 0:-1,0,-1 0:-1,0,0 0:0,-1,-1 0:0,-1,0 0:0,0,-1 0:0,0,0");
+  EXPECT_EQ(small->GetSectionCount(), 1);
+  EXPECT_EQ(small->GetCellRange().level, 0);
+  EXPECT_TRUE(unit->IsNeighbour(small)) << "they share cell 0:0,0,0";
+  EXPECT_TRUE(small->IsNeighbour(unit));
+
+  cHashSection* deep = hash.GetSection(1, -1, 0, 3, true);
+  ASSERT_NE(deep->parent, nullptr);
+  EXPECT_STREQ(deep->parent->name.CStr(), "0:-1,0,1");
+  EXPECT_EQ(hash.FindSection(2, 5, 5, 5), nullptr) << "a look-up without create makes nothing";
+  hash.RemoveObject(unit);
+  EXPECT_FALSE(small->IsNeighbour(unit));
+  EXPECT_EQ(unit->GetSectionCount(), 0);
+}
+
+TEST_F(PhysicsWorldTest, TheHundredAndThirtiethObjectInACellGoesALevelDownAndStaysANeighbour) {
+  cHashSpace hash;
+  std::vector<cpSphere*> crowd;
+  for (int i = 0; i < 130; ++i) {
+    char n[16];
+    std::snprintf(n, sizeof n, "c%03d", i);
+    crowd.push_back(Sphere(n, cVector3(25, 25, 25), 0.1f));
+    hash.AddObject(crowd.back());
+  }
+  EXPECT_EQ(crowd[128]->GetCellRange().level, 0) << "128 already there is not crowded yet";
+  EXPECT_EQ(crowd[129]->GetCellRange().level, 1);
+  EXPECT_EQ(crowd[129]->GetNeighbourCount(), 129) << "through the parent link";
+  EXPECT_TRUE(crowd[0]->IsNeighbour(crowd[129]));
+  cpSphere* far = Sphere("far", cVector3(-25, 25, 25), 0.1f);
+  hash.AddObject(far);
+  EXPECT_EQ(far->GetNeighbourCount(), 0) << "another level-0 cell";
+}
+
+TEST_F(PhysicsWorldTest, MovingInsideItsCellsDoesNotRehashButCrossingDoes) {
+  cHashSpace hash;
+  cpSphere* mover = Sphere("mover", cVector3(20, 20, 20), 0.5f);
+  cpSphere* still = Sphere("still", cVector3(60, 60, 60), 0.5f);
+  hash.AddObject(mover);
+  hash.AddObject(still);
+  ASSERT_TRUE(mover->IsNeighbour(still));
+  // A re-insert would now refine below the occupied cell: the level tells whether one happened.
+  hash.SetMaxObjectsPerSection(0);
+  mover->SetPositionXYZ(30, 30, 30);
+  mover->UpdateWorldBox();
+  hash.UpdateObject(mover);
+  EXPECT_EQ(mover->GetCellRange().level, 0);
+  EXPECT_TRUE(mover->IsNeighbour(still));
+  mover->SetPositionXYZ(120, 30, 30);
+  mover->UpdateWorldBox();
+  hash.UpdateObject(mover);
+  EXPECT_EQ(SectionNames(hash, mover, mover->GetCellRange().level), "0:1,0,0");
+  EXPECT_FALSE(mover->IsNeighbour(still));
+  EXPECT_FALSE(still->IsNeighbour(mover));
+}
+
+TEST_F(PhysicsWorldTest, AHeadOnPairReversesToANinteenthAndSeparatesHalfTheDepthEach) {
+  cPhysicsWorld world;
+  cpSphere* a = Sphere("a", cVector3(-0.9f, 0, 0));
+  cpSphere* b = Sphere("b", cVector3(0.9f, 0, 0));
+  a->SetVelocity(cVector3(1, 0.5f, 0));  // the sideways part meets no friction
+  b->SetVelocity(cVector3(-1, 0, 0));
+  cpSphere* c = Sphere("c", cVector3(10, 0, 0));
+  cpSphere* d = Sphere("d", cVector3(11.5f, 0, 0));
+  c->SetVelocity(cVector3(-1, 0, 0));  // overlapping, but already separating
+  for (cpSphere* s : {a, b, c, d}) world.AddEntity(s);
+  world.Step();
+  EXPECT_NEAR(a->GetLinearMomentum().x, -0.19f, 1e-6f);
+  EXPECT_NEAR(b->GetLinearMomentum().x, 0.19f, 1e-6f);
+  EXPECT_FLOAT_EQ(a->GetLinearMomentum().y, 0.5f);
+  EXPECT_NEAR(a->GetPhysicsPosition().x, -1.0f, 1e-6f);
+  EXPECT_NEAR(b->GetPhysicsPosition().x, 1.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(c->GetLinearMomentum().x, -1.0f);
+  EXPECT_FLOAT_EQ(c->GetPhysicsPosition().x, 10.0f) << "a separating contact is not corrected";
+  EXPECT_EQ(world.GetContacts().GetCount(), 0);
+}
+
+TEST_F(PhysicsWorldTest, ARecordingRayKeepsItsContactsAndCausesNoResponse) {
+  cPhysicsWorld world;
+  cpSphere* target = Sphere("target", cVector3(5, 0, 0));
+  target->SetVelocity(cVector3(-1, 0, 0));
+  auto* ray = new cpLine();
+  ray->AttachTo(root, "ray");
+  ray->SetRecordsContacts(true);
+  ray->SetCanBeHit(false);
+  ray->SetEndPoint(cVector3(1000, 0, 0));
+  ray->Update(0.0f, 0.0f);
+  world.AddEntity(ray);
+  world.AddEntity(target);
+  EXPECT_EQ(ray->GetSectionCount(), 11) << "about 1,000 units: 11 cells along x, 1 across";
+  world.Step();
+  ASSERT_EQ(ray->GetContactCount(), 1);
+  const cContact* hit = ray->FindContact(target);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->a, ray);
+  EXPECT_EQ(target->GetContactCount(), 0);
+  EXPECT_FLOAT_EQ(target->GetLinearMomentum().x, -1.0f);
+  EXPECT_FLOAT_EQ(target->GetPhysicsPosition().x, 5.0f);
+
+  // A ray across the whole box: 11 x 11 x 11 cells is allowed, four times that is not.
+  ray->SetEndPoint(cVector3(1000, 1000, 1000));
+  ray->Update(0.0f, 0.0f);
+  world.Step();
+  EXPECT_EQ(ray->GetSectionCount(), 1331);
+  ray->SetEndPoint(cVector3(4000, 4000, 4000));
+  ray->Update(0.0f, 0.0f);
+  log.Clear();
+  world.Step();
+  world.Step();
+  EXPECT_EQ(ray->GetSectionCount(), 0);
+  EXPECT_EQ(log.Count("Cannot add object 'ray' to HashSpace. Bounding box covers too many cells."), 1);
+}
+
+TEST_F(PhysicsWorldTest, ContactsWithoutAUsableDenominatorGetNoImpulseButKeepTheSeparation) {
+  cPhysicsWorld world;
+  auto* grid = new cpPlane();
+  grid->AttachTo(root, "grid");
+  grid->Transform(cMatrix4(), false);
+  auto* line = new cpLine();
+  line->AttachTo(root, "line");
+  line->SetPositionXYZ(0, 0, -5);
+  line->SetEndPoint(cVector3(0, 0, 5));
+  line->Update(0.0f, 0.0f);
+  cpSphere* weightless = Sphere("weightless", cVector3(3, 0, 0), 1.0f, 0.0f);
+  cpSphere* weightless2 = Sphere("weightless2", cVector3(4, 0, 0), 1.0f, 0.0f);
+  weightless->SetLinearMomentum(cVector3(1, 0, 0));
+  for (cPhysicsEntity* e : std::initializer_list<cPhysicsEntity*>{grid, line, weightless, weightless2}) {
+    world.AddEntity(e);
+  }
+  world.Step();
+  for (cPhysicsEntity* e : std::initializer_list<cPhysicsEntity*>{grid, line, weightless, weightless2}) {
+    EXPECT_TRUE(Finite(e->GetLinearMomentum())) << e->name.CStr();
+    EXPECT_TRUE(Finite(e->GetAngularMomentum())) << e->name.CStr();
+    EXPECT_TRUE(Finite(e->GetPhysicsPosition())) << e->name.CStr();
+  }
+  EXPECT_FLOAT_EQ(weightless->GetPhysicsPosition().x, 2.5f) << "pushed apart by half the depth";
+  EXPECT_FLOAT_EQ(weightless2->GetPhysicsPosition().x, 4.5f);
+}
+
+TEST_F(PhysicsWorldTest, AddingTwiceKeepsOneEntryAndWarnsOnce) {
+  cPhysicsWorld world;
+  cpSphere* s = Sphere("s", cVector3(0, 0, 0));
+  world.AddEntity(s);
+  log.Clear();
+  world.AddEntity(s);
+  EXPECT_EQ(world.GetEntityCount(), 1);
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].message, "Object already added to HashSpace.");
+  EXPECT_EQ(lines[0].moduleType, "HashSpace");
+  EXPECT_EQ(lines[0].moduleName, "");
+}
+
+TEST_F(PhysicsWorldTest, NonFiniteBoxesStayOutUntilTheyAreFiniteAgain) {
+  cPhysicsWorld world;
+  cpSphere* lost = Sphere("lost", cVector3(NAN, 0, 0));
+  cpSphere* far = Sphere("far", cVector3(1e30f, -1e30f, 50));
+  cpSphere* other = Sphere("other", cVector3(0, 0, 0));
+  log.Clear();
+  for (cpSphere* s : {lost, far, other}) world.AddEntity(s);
+  world.Step();
+  world.Step();
+  EXPECT_EQ(log.Count("Cannot add object 'lost' to HashSpace. Bounding box is not finite."), 1);
+  EXPECT_EQ(lost->GetSectionCount(), 0);
+  EXPECT_EQ(far->GetSectionCount(), 1) << "huge but finite: clamped into one cell";
+  EXPECT_EQ(far->GetCellRange().minX, cHashSpace::kMaxCellIndex);
+  lost->SetPositionXYZ(0.5f, 0, 0);
+  lost->Update(0.0f, 0.0f);
+  world.Step();
+  EXPECT_GT(lost->GetSectionCount(), 0);
+  EXPECT_TRUE(lost->IsNeighbour(other));
+}
+
+TEST_F(PhysicsWorldTest, RenamesResortTheListsAndDeletedEntitiesLeaveEverything) {
+  cPhysicsWorld world;
+  cpSphere* b = Sphere("b", cVector3(0, 0, 0));
+  cpSphere* c = Sphere("c", cVector3(0.5f, 0, 0));
+  cpSphere* d = Sphere("d", cVector3(1, 0, 0));
+  auto* ray = new cpLine();
+  ray->AttachTo(root, "ray");
+  ray->SetRecordsContacts(true);
+  ray->SetPositionXYZ(-5, 0, 0);
+  ray->SetEndPoint(cVector3(5, 0, 0));
+  ray->Update(0.0f, 0.0f);
+  for (cPhysicsEntity* e : std::initializer_list<cPhysicsEntity*>{b, c, d, ray}) world.AddEntity(e);
+
+  b->SetName("z");
+  std::string order;
+  for (int32_t i = 0; i < world.GetEntityCount(); ++i) order += std::string(world.GetEntity(i)->name.CStr()) + " ";
+  EXPECT_EQ(order, "c d ray z ");
+  EXPECT_EQ(c->GetNeighbour(c->GetNeighbourCount() - 1), b) << "neighbour lists re-sorted";
+  EXPECT_TRUE(c->IsNeighbour(b));
+
+  world.Step();
+  ASSERT_EQ(ray->GetContactCount(), 3);
+  delete d;
+  EXPECT_EQ(world.GetEntityCount(), 3);
+  EXPECT_EQ(ray->GetContactCount(), 2) << "no recorded contact names a deleted entity";
+  EXPECT_FALSE(c->IsNeighbour(d));
+  world.Step();  // must not touch d
+
+  cBody* branch = new cBody();
+  branch->AttachTo(root, "branch");
+  auto* leaf = new cpSphere();
+  leaf->AttachTo(branch, "leaf");
+  leaf->Update(0.0f, 0.0f);
+  world.AddEntity(leaf);
+  delete branch;
+  EXPECT_EQ(world.GetEntityCount(), 3);
+  world.Step();
+
+  world.Clear();
+  EXPECT_EQ(world.GetEntityCount(), 0);
+  EXPECT_EQ(world.GetHashSpace().GetSectionCount(), 0);
+  EXPECT_EQ(c->GetPhysicsWorld(), nullptr);
+  EXPECT_EQ(c->GetNeighbourCount(), 0);
+  world.AddEntity(c);
+  EXPECT_EQ(c->GetSectionCount(), 8);
+}
+
+// Mixed sizes (so that objects spread over many levels) moving for some steps: every step, the
+// pairs that detection finds through the hash are exactly those an all-pairs test finds.
+TEST_F(PhysicsWorldTest, PairsFoundThroughTheHashEqualAnAllPairsTest) {
+  for (uint32_t seed : {1u, 77u, 4096u}) {
+    cBody* holder = new cBody();
+    holder->AttachTo(root, "holder");
+    cPhysicsWorld world;
+    world.GetHashSpace().SetMaxObjectsPerSection(3);
+    world.GetHashSpace().SetCellSize(40.0f);
+    cRandom random(seed);
+    std::vector<cpSphere*> spheres;
+    for (int i = 0; i < 300; ++i) {
+      auto* s = new cpSphere();
+      char n[16];
+      std::snprintf(n, sizeof n, "s%03d", i);
+      s->AttachTo(holder, n);
+      const float radius = i % 50 == 0 ? random.NextFloatRange(10, 40) : random.NextFloatRange(0.1f, 4);
+      s->SetRadius(radius);
+      s->SetMass(radius * radius * radius);
+      s->SetPositionXYZ(random.NextFloatRange(-30, 30), random.NextFloatRange(-30, 30), random.NextFloatRange(-30, 30));
+      s->SetVelocity(cVector3(random.NextFloatRange(-1, 1), random.NextFloatRange(-1, 1), random.NextFloatRange(-1, 1)) * 400.0f);
+      s->Update(0.0f, 0.0f);
+      world.AddEntity(s);
+      spheres.push_back(s);
+    }
+    size_t total = 0;
+    for (int step = 0; step < 12; ++step) {
+      if (step == 5) spheres[7]->SetName("s150");  // equal names side by side from here on
+      for (int32_t i = 0; i < world.GetEntityCount(); ++i) world.GetHashSpace().UpdateObject(world.GetEntity(i));
+      world.DetectContacts();
+      std::multiset<std::pair<cpSphere*, cpSphere*>> found;
+      for (const cContact& c : world.GetContacts()) {
+        auto* a = static_cast<cpSphere*>(c.a);
+        auto* b = static_cast<cpSphere*>(c.b);
+        found.insert({std::min(a, b), std::max(a, b)});
+      }
+      std::multiset<std::pair<cpSphere*, cpSphere*>> expected;
+      for (size_t i = 0; i < spheres.size(); ++i) {
+        for (size_t j = i + 1; j < spheres.size(); ++j) {
+          if (!spheres[i]->GetWorldBox().Overlaps(spheres[j]->GetWorldBox())) continue;
+          cContact c{};
+          spheres[i]->Collide(c, spheres[j], true);
+          if (c.hit) expected.insert({std::min(spheres[i], spheres[j]), std::max(spheres[i], spheres[j])});
+        }
+      }
+      total += expected.size();
+      ASSERT_EQ(found, expected) << "seed " << seed << " step " << step;
+      world.ResolveContacts();
+      for (cpSphere* s : spheres) {
+        s->Update(0.01f, 0.0f);
+        cVector3 p = s->GetPhysicsPosition();
+        cVector3 v = s->GetVelocity();
+        if (std::fabs(p.x) > 30 && p.x * v.x > 0) v.x = -v.x;
+        if (std::fabs(p.y) > 30 && p.y * v.y > 0) v.y = -v.y;
+        if (std::fabs(p.z) > 30 && p.z * v.z > 0) v.z = -v.z;
+        s->SetVelocity(v);
+      }
+    }
+    EXPECT_GT(total, 500u) << "seed " << seed << ": the fixture should collide plenty";
+    delete holder;
+    EXPECT_EQ(world.GetEntityCount(), 0);
+  }
+}
+
+}  // namespace
