@@ -1,7 +1,7 @@
 # Sourced by run.sh and test.sh: the Debian packages the build, the tests and the program need.
 # As root the missing ones are installed; otherwise the exact install line is printed.
 QV_PACKAGES_RUN="build-essential cmake pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libjpeg62-turbo-dev libvorbis-dev libogg-dev libfreetype-dev fonts-dejavu-core"
-QV_PACKAGES_TEST="$QV_PACKAGES_RUN libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool imagemagick x11-apps tcl8.6"
+QV_PACKAGES_TEST="$QV_PACKAGES_RUN libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libode-dev xvfb xauth xdotool imagemagick x11-apps tcl8.6"
 
 qv_need_packages() {
   local missing=""

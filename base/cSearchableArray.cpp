@@ -7,6 +7,18 @@
 
 #include "base/MemoryManager.h"
 
+namespace {
+// strcmp's order (bytes as unsigned), inline: the tables compare short names very often.
+inline int CompareNames(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const unsigned char ca = static_cast<unsigned char>(*a);
+    const unsigned char cb = static_cast<unsigned char>(*b);
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca == 0) return 0;
+  }
+}
+}  // namespace
+
 // Counted on the digits themselves, so a run of any length never overflows.
 cString NextUniqueName(const cString& name) {
   const char* text = name.CStr();
@@ -100,7 +112,7 @@ int32_t cSearchableArray::FindIndex(const char* name) const {
   int32_t high = byName.count - 1;
   while (low <= high) {
     const int32_t middle = (low + high) / 2;
-    const int c = std::strcmp(name, byName.items[middle]->name.CStr());
+    const int c = CompareNames(name, byName.items[middle]->name.CStr());
     if (c > 0) {
       low = middle + 1;
     } else if (c == 0) {
@@ -142,24 +154,45 @@ void cSearchableArray::AddNamed(cSearchable* object, const cString& name) {
   Add(object);
 }
 
-void cSearchableArray::AddKeepName(cSearchable* object) {
-  if (!object) return;
-  const char* key = object->name.CStr();
+namespace {
+// The first entry whose name is greater than key.
+int32_t UpperBound(const cArray<cSearchable*>& items, const char* key) {
   int32_t low = 0;
-  int32_t high = byName.count;
-  while (low < high) {  // first entry greater than the name
+  int32_t high = items.count;
+  while (low < high) {
     const int32_t middle = (low + high) / 2;
-    if (std::strcmp(key, byName.items[middle]->name.CStr()) >= 0) {
+    if (CompareNames(key, items.items[middle]->name.CStr()) >= 0) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
-  if (!byName.InsertAt(low, object)) return;
+  return low;
+}
+}  // namespace
+
+void cSearchableArray::AddKeepName(cSearchable* object) {
+  if (!object) return;
+  if (!byName.InsertAt(UpperBound(byName, object->name.CStr()), object)) return;
   if (orderEnabled) {
     byKey.Add(object);
     orderSorted = false;
   }
+}
+
+bool cSearchableArray::AddKeepNameUnique(cSearchable* object) {
+  if (!object) return false;
+  const char* key = object->name.CStr();
+  const int32_t end = UpperBound(byName, key);
+  for (int32_t i = end - 1; i >= 0 && CompareNames(byName.items[i]->name.CStr(), key) == 0; --i) {
+    if (byName.items[i] == object) return false;
+  }
+  if (!byName.InsertAt(end, object)) return false;
+  if (orderEnabled) {
+    byKey.Add(object);
+    orderSorted = false;
+  }
+  return true;
 }
 
 int32_t cSearchableArray::FindObject(const cSearchable* object) const {
@@ -167,10 +200,10 @@ int32_t cSearchableArray::FindObject(const cSearchable* object) const {
   const int32_t at = FindIndex(object->name);
   if (at < 0) return -1;
   const char* key = object->name.CStr();
-  for (int32_t i = at; i < byName.count && std::strcmp(byName.items[i]->name.CStr(), key) == 0; ++i) {
+  for (int32_t i = at; i < byName.count && CompareNames(byName.items[i]->name.CStr(), key) == 0; ++i) {
     if (byName.items[i] == object) return i;
   }
-  for (int32_t i = at - 1; i >= 0 && std::strcmp(byName.items[i]->name.CStr(), key) == 0; --i) {
+  for (int32_t i = at - 1; i >= 0 && CompareNames(byName.items[i]->name.CStr(), key) == 0; --i) {
     if (byName.items[i] == object) return i;
   }
   return -1;
@@ -288,7 +321,7 @@ cHashObject* cHashTable::Find(const char* name) const {
   const int32_t i = bucket->FindIndex(name);
   if (i < 0 || i >= bucket->GetCount()) return nullptr;
   cSearchable* object = bucket->Get(i);
-  return std::strcmp(object->name.CStr(), name) == 0 ? static_cast<cHashObject*>(object) : nullptr;
+  return CompareNames(object->name.CStr(), name) == 0 ? static_cast<cHashObject*>(object) : nullptr;
 }
 
 bool cHashTable::Remove(cHashObject* object) {

@@ -61,6 +61,9 @@ class cBoundedObject : public cBody {
   cBox localBox;
   float boundingRadius = 0.0f;
   cBox worldBox;
+  // The identity order the physics world gives the entity when it is added. Kept beside the
+  // world box: detection reads both for every neighbour.
+  uint32_t order = 0;
   cCellRange cellRange;
   cSearchableArray sections;    // of cHashSection*, not owned
   int32_t maxCells = 8;

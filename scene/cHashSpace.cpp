@@ -126,8 +126,8 @@ int64_t cHashSpace::CountObjects(const cCellRange& range, int64_t limit) {
 
 void cHashSpace::MakeNeighbours(cBoundedObject* a, cBoundedObject* b) {
   if (a == b) return;
-  if (a->neighbours.FindObject(b) < 0) a->neighbours.AddKeepName(b);
-  if (b->neighbours.FindObject(a) < 0) b->neighbours.AddKeepName(a);
+  // The relation is kept mutual, so one list tells for both.
+  if (a->neighbours.AddKeepNameUnique(b)) b->neighbours.AddKeepName(a);
 }
 
 void cHashSpace::LinkDescendants(cBoundedObject* object, cHashSection* section) {

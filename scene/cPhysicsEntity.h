@@ -176,5 +176,4 @@ class cPhysicsEntity : public cBoundedObject {
  private:
   friend class cPhysicsWorld;
   cPhysicsWorld* physicsWorld = nullptr;
-  uint32_t serial = 0;  // the order of entities within their world, given when added
 };

@@ -32,7 +32,7 @@ void cPhysicsWorld::AddEntity(cPhysicsEntity* entity) {
   if (entity->physicsWorld != this) {
     entities.AddKeepName(entity);
     entity->physicsWorld = this;
-    entity->serial = nextSerial++;
+    entity->order = nextOrder++;
   }
   entity->ComputeBoundingBox();
   if (!entity->IsUnbounded()) hashSpace.AddObject(entity);
@@ -90,7 +90,7 @@ void cPhysicsWorld::DetectContacts() {
       for (int32_t j = 0; j < count; ++j) {
         cPhysicsEntity* r = GetEntity(j);
         if (!r->collides) continue;
-        if (r->IsUnbounded() && !(r->serial < p->serial)) continue;
+        if (r->IsUnbounded() && !(r->order < p->order)) continue;
         if (!cPhysicsEntity::CanCollideEitherWay(p, r)) continue;
         p->Collide(contact, r, true);
         if (!contact.hit) continue;
@@ -100,13 +100,19 @@ void cPhysicsWorld::DetectContacts() {
       }
       continue;
     }
-    const cBox& pBox = p->worldBox;
+    const cBox pBox = p->worldBox;
+    const uint32_t pOrder = p->order;
     const int32_t n = p->neighbours.GetCount();
+    cSearchable* const* list = p->neighbours.byName.items;
     for (int32_t k = 0; k < n; ++k) {
       // The world's hash space holds only its entities.
-      cPhysicsEntity* r = static_cast<cPhysicsEntity*>(p->neighbours.Get(k));
-      if (!(r->serial < p->serial) || !r->collides) continue;
-      if (!pBox.Overlaps(r->worldBox)) continue;
+      cPhysicsEntity* r = static_cast<cPhysicsEntity*>(list[k]);
+      // Evaluated without branches: few neighbours pass, and the loads of many can then overlap.
+      const cBox& q = r->worldBox;
+      const bool candidate = (r->order < pOrder) & !(pBox.min.x > q.max.x) & !(q.min.x > pBox.max.x) &
+                             !(pBox.min.y > q.max.y) & !(q.min.y > pBox.max.y) & !(pBox.min.z > q.max.z) &
+                             !(q.min.z > pBox.max.z);
+      if (!candidate || !r->collides) continue;
       if (!cPhysicsEntity::CanCollideEitherWay(p, r)) continue;
       p->Collide(contact, r, true);
       if (!contact.hit) continue;

@@ -72,5 +72,5 @@ class cPhysicsWorld {
   cSearchableArray entities;  // of cPhysicsEntity*, by name, never renamed here
   cHashSpace hashSpace;
   cArray<cContact> contacts;
-  uint32_t nextSerial = 1;
+  uint32_t nextOrder = 1;
 };
