@@ -180,21 +180,6 @@ void cSearchableArray::AddKeepName(cSearchable* object) {
   }
 }
 
-bool cSearchableArray::AddKeepNameUnique(cSearchable* object) {
-  if (!object) return false;
-  const char* key = object->name.CStr();
-  const int32_t end = UpperBound(byName, key);
-  for (int32_t i = end - 1; i >= 0 && CompareNames(byName.items[i]->name.CStr(), key) == 0; --i) {
-    if (byName.items[i] == object) return false;
-  }
-  if (!byName.InsertAt(end, object)) return false;
-  if (orderEnabled) {
-    byKey.Add(object);
-    orderSorted = false;
-  }
-  return true;
-}
-
 int32_t cSearchableArray::FindObject(const cSearchable* object) const {
   if (!object) return -1;
   const int32_t at = FindIndex(object->name);

@@ -38,9 +38,6 @@ class cSearchableArray {
   // For lists that hold objects named by another table (a body's connections, the physics lists),
   // where a rename would unsort that table.
   void AddKeepName(cSearchable* object);
-  // AddKeepName unless that very object is held already (searched as FindObject does); answers
-  // whether it was added. One search for both.
-  bool AddKeepNameUnique(cSearchable* object);
   // Index of that very object among the entries of its current name, -1 when none of them is it.
   // Only for tables kept sorted under renames (no search beyond the name's run).
   int32_t FindObject(const cSearchable* object) const;

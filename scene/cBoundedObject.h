@@ -10,7 +10,63 @@
 #include "base/cSearchableArray.h"
 #include "scene/cBody.h"
 
+class cBoundedObject;
 class cHashSpace;
+
+// A list of neighbours, ordered by name as a cSearchableArray orders them (never renamed); equal
+// names stand side by side in the order the physics world gave their objects, so that the list
+// depends only on what it holds, not on the history of its changes. Each entry carries the first
+// eight bytes of the name packed big-endian, so that searches compare integers instead of
+// reaching every name; a parallel array holds the neighbours' slots in their physics world, which
+// is all that detection reads of most of them. Order and slot do not change while an object is
+// hashed.
+class cNeighbourList {
+ public:
+  QV_POOLED("cBoundedObject")
+
+  struct Key {
+    uint64_t prefix;
+    cBoundedObject* object;
+  };
+
+  cNeighbourList() = default;
+  cNeighbourList(const cNeighbourList&) = delete;
+  cNeighbourList& operator=(const cNeighbourList&) = delete;
+
+  int32_t GetCount() const { return keys.count; }
+  cBoundedObject* Get(int32_t index) const { return keys.items[index].object; }
+  const uint32_t* GetSlots() const { return slots.items; }
+  // Index of that very object, or -1.
+  int32_t Find(const cBoundedObject* object) const;
+  void Add(cBoundedObject* object);
+  // By identity, also after a rename behind the list's back.
+  bool Remove(const cBoundedObject* object);
+  void RemoveAt(int32_t index) {
+    keys.RemoveAt(index);
+    slots.RemoveAt(index);
+  }
+  void Clear() {
+    keys.SetSize(0);
+    slots.SetSize(0);
+  }
+  void Free() {
+    keys.Free();
+    slots.Free();
+  }
+  // Replaces the whole list by these objects, each once, in any order.
+  void Assign(cBoundedObject* const* objects, int32_t count);
+
+  static Key MakeKey(cBoundedObject* object);
+  // The order of two entries: the names as strcmp orders them (the prefixes first), then order.
+  static int Compare(const Key& a, const Key& b);
+
+ private:
+  int32_t LowerBound(const Key& k) const;
+  int32_t UpperBound(const Key& k) const;
+
+  cArray<Key> keys;
+  cArray<uint32_t> slots;
+};
 
 // The cells an object occupies on one hash level. The count is kept in 64 bits: huge boxes would
 // overflow 32.
@@ -47,11 +103,14 @@ class cBoundedObject : public cBody {
   int32_t GetMaxCells() const { return maxCells; }
   const cCellRange& GetCellRange() const { return cellRange; }
   int32_t GetSectionCount() const { return sections.GetCount(); }
-  int32_t GetNeighbourCount() const { return neighbours.GetCount(); }
-  cBoundedObject* GetNeighbour(int32_t index) const {
-    return static_cast<cBoundedObject*>(neighbours.Get(index));
+  // The neighbours are kept in two lists by the physics world's order: those added to it before
+  // this object (the ones detection tests it against) and those added after.
+  int32_t GetNeighbourCount() const { return earlierNeighbours.GetCount() + laterNeighbours.GetCount(); }
+  const cNeighbourList& GetEarlierNeighbours() const { return earlierNeighbours; }
+  const cNeighbourList& GetLaterNeighbours() const { return laterNeighbours; }
+  bool IsNeighbour(const cBoundedObject* other) const {
+    return other && ListFor(other).Find(other) >= 0;
   }
-  bool IsNeighbour(const cBoundedObject* other) const { return neighbours.FindObject(other) >= 0; }
   // The hash space that holds the object, or null.
   cHashSpace* GetHashSpace() const { return hashSpace; }
 
@@ -61,18 +120,29 @@ class cBoundedObject : public cBody {
   cBox localBox;
   float boundingRadius = 0.0f;
   cBox worldBox;
-  // The identity order the physics world gives the entity when it is added. Kept beside the
-  // world box: detection reads both for every neighbour.
+  // Given by the physics world when the entity is added: its place in the world's fixed order of
+  // entities, and its slot in the world's table of boxes that detection reads.
   uint32_t order = 0;
+  uint32_t slot = 0;
   cCellRange cellRange;
   cSearchableArray sections;    // of cHashSection*, not owned
   int32_t maxCells = 8;
-  cSearchableArray neighbours;  // of cBoundedObject*, not owned
+  cNeighbourList earlierNeighbours;  // lower order
+  cNeighbourList laterNeighbours;    // higher or equal order
   uint8_t unbounded = 0;
 
  private:
   friend class cHashSpace;
+  friend class cNeighbourList;
+  const cNeighbourList& ListFor(const cBoundedObject* other) const {
+    return other->order < order ? earlierNeighbours : laterNeighbours;
+  }
+  cNeighbourList& ListFor(const cBoundedObject* other) {
+    return other->order < order ? earlierNeighbours : laterNeighbours;
+  }
   cHashSpace* hashSpace = nullptr;
   // Why the hash space last refused the object (0 none), so that each refusal is logged once.
   uint8_t hashRefusal = 0;
+  // The hash space's mark of its last walk over the cells.
+  uint32_t mark = 0;
 };

@@ -124,47 +124,22 @@ int64_t cHashSpace::CountObjects(const cCellRange& range, int64_t limit) {
   return sum;
 }
 
-void cHashSpace::MakeNeighbours(cBoundedObject* a, cBoundedObject* b) {
-  if (a == b) return;
-  // The relation is kept mutual, so one list tells for both.
-  if (a->neighbours.AddKeepNameUnique(b)) b->neighbours.AddKeepName(a);
-}
-
-void cHashSpace::LinkDescendants(cBoundedObject* object, cHashSection* section) {
-  for (int32_t i = 0; i < section->children.GetCount(); ++i) {
-    cHashSection* child = static_cast<cHashSection*>(section->children.Get(i));
-    for (int32_t j = 0; j < child->objects.GetCount(); ++j) {
-      MakeNeighbours(object, static_cast<cBoundedObject*>(child->objects.Get(j)));
-    }
-    LinkDescendants(object, child);
-  }
-}
-
-void cHashSpace::Insert(cBoundedObject* object, cHashSection* section) {
-  section->objects.AddKeepName(object);
-  object->sections.AddKeepName(section);
-  for (cHashSection* up = section->parent; up; up = up->parent) {
-    for (int32_t j = 0; j < up->objects.GetCount(); ++j) {
-      MakeNeighbours(object, static_cast<cBoundedObject*>(up->objects.Get(j)));
-    }
-  }
+void cHashSpace::Collect(cHashSection* section, cBoundedObject* self, bool descend) {
   for (int32_t j = 0; j < section->objects.GetCount(); ++j) {
-    MakeNeighbours(object, static_cast<cBoundedObject*>(section->objects.Get(j)));
+    auto* other = static_cast<cBoundedObject*>(section->objects.Get(j));
+    if (other == self || other->mark == epoch) continue;
+    other->mark = epoch;
+    collected.Add(other);
   }
-  LinkDescendants(object, section);
+  if (!descend) return;
+  for (int32_t i = 0; i < section->children.GetCount(); ++i) {
+    Collect(static_cast<cHashSection*>(section->children.Get(i)), self, true);
+  }
 }
 
-void cHashSpace::AddObject(cBoundedObject* object) {
-  if (!object) return;
-  if (object->sections.GetCount() > 0) {
-    ::Log("Object already added to HashSpace.", 2, cString(), "HashSpace");
-    return;
-  }
+bool cHashSpace::Choose(cBoundedObject* object, cCellRange& chosen) {
   const cBox& box = object->worldBox;
-  if (!Finite(box.min) || !Finite(box.max)) {
-    Refuse(object, kRefusedNotFinite, "Bounding box is not finite.");
-    return;
-  }
+  if (!Finite(box.min) || !Finite(box.max)) return Refuse(object, kRefusedNotFinite, "Bounding box is not finite.");
   if (cellSize == 0.0f) {
     cellSize = box.max.x - box.min.x;
     if (box.max.y - box.min.y > cellSize) cellSize = box.max.y - box.min.y;
@@ -172,10 +147,7 @@ void cHashSpace::AddObject(cBoundedObject* object) {
   }
   int32_t level = 0;
   cCellRange a = CellRange(level, box);
-  if (a.cellCount > kMaxLevelZeroCells) {
-    Refuse(object, kRefusedTooLarge, "Bounding box covers too many cells.");
-    return;
-  }
+  if (a.cellCount > kMaxLevelZeroCells) return Refuse(object, kRefusedTooLarge, "Bounding box covers too many cells.");
   for (;;) {
     const cCellRange b = CellRange(level + 1, box);
     if (b.cellCount > object->maxCells && b.cellCount > a.cellCount) break;
@@ -183,11 +155,57 @@ void cHashSpace::AddObject(cBoundedObject* object) {
     ++level;
     a = b;
   }
+  chosen = a;
+  return true;
+}
+
+void cHashSpace::Place(cBoundedObject* object, const cCellRange& a) {
+  // Into the sections; everything they, their ancestors and their descendants hold becomes a
+  // neighbour.
+  epoch += 2;
+  collected.SetSize(0);
   for (int32_t x = a.minX; x <= a.maxX; ++x) {
     for (int32_t y = a.minY; y <= a.maxY; ++y) {
       for (int32_t z = a.minZ; z <= a.maxZ; ++z) {
-        if (cHashSection* section = GetSection(level, x, y, z, true)) Insert(object, section);
+        cHashSection* section = GetSection(a.level, x, y, z, true);
+        if (!section) continue;
+        section->objects.AddKeepName(object);
+        object->sections.AddKeepName(section);
+        for (cHashSection* up = section->parent; up; up = up->parent) Collect(up, object, false);
+        Collect(section, object, true);
       }
+    }
+  }
+  if (object->GetNeighbourCount() == 0) {
+    // Sorted once for this object's own lists; one insertion into each neighbour's.
+    earlier.SetSize(0);
+    later.SetSize(0);
+    for (int32_t i = 0; i < collected.count; ++i) {
+      cBoundedObject* other = collected[i];
+      (other->order < object->order ? earlier : later).Add(other);
+      other->ListFor(object).Add(object);
+    }
+    object->earlierNeighbours.Assign(earlier.items, earlier.count);
+    object->laterNeighbours.Assign(later.items, later.count);
+  } else {
+    // Only the relations that change are touched: the lists end up as a fresh insertion leaves
+    // them, since their order depends only on what they hold.
+    for (cNeighbourList* mine : {&object->earlierNeighbours, &object->laterNeighbours}) {
+      for (int32_t i = mine->GetCount() - 1; i >= 0; --i) {
+        cBoundedObject* other = mine->Get(i);
+        if (other->mark == epoch) {
+          other->mark = epoch + 1;  // kept
+        } else {
+          other->ListFor(object).Remove(object);
+          mine->RemoveAt(i);
+        }
+      }
+    }
+    for (int32_t i = 0; i < collected.count; ++i) {
+      cBoundedObject* other = collected[i];
+      if (other->mark != epoch) continue;
+      object->ListFor(other).Add(other);
+      other->ListFor(object).Add(object);
     }
   }
   object->cellRange = a;
@@ -197,17 +215,36 @@ void cHashSpace::AddObject(cBoundedObject* object) {
   }
 }
 
-void cHashSpace::RemoveObject(cBoundedObject* object) {
-  if (!object || (object->hashSpace && object->hashSpace != this)) return;
+void cHashSpace::AddObject(cBoundedObject* object) {
+  if (!object) return;
+  if (object->sections.GetCount() > 0) {
+    ::Log("Object already added to HashSpace.", 2, cString(), "HashSpace");
+    return;
+  }
+  DropNeighbours(object);
+  cCellRange a;
+  if (Choose(object, a)) Place(object, a);
+}
+
+void cHashSpace::LeaveSections(cBoundedObject* object) {
   for (int32_t i = object->sections.GetCount() - 1; i >= 0; --i) {
     static_cast<cHashSection*>(object->sections.Get(i))->objects.Remove(object);
     object->sections.byName.RemoveAt(i);
   }
-  for (int32_t i = 0; i < object->neighbours.GetCount(); ++i) {
-    static_cast<cBoundedObject*>(object->neighbours.Get(i))->neighbours.Remove(object);
-  }
-  object->neighbours.Clear();
   object->sections.Clear();
+}
+
+void cHashSpace::DropNeighbours(cBoundedObject* object) {
+  for (cNeighbourList* mine : {&object->earlierNeighbours, &object->laterNeighbours}) {
+    for (int32_t i = 0; i < mine->GetCount(); ++i) mine->Get(i)->ListFor(object).Remove(object);
+    mine->Clear();
+  }
+}
+
+void cHashSpace::RemoveObject(cBoundedObject* object) {
+  if (!object || (object->hashSpace && object->hashSpace != this)) return;
+  LeaveSections(object);
+  DropNeighbours(object);
   object->cellRange.level = 0;
   object->hashSpace = nullptr;
 }
@@ -220,8 +257,16 @@ void cHashSpace::UpdateObject(cBoundedObject* object) {
   }
   const cCellRange now = CellRange(object->cellRange.level, object->worldBox);
   if (now.SameCells(object->cellRange)) return;
-  RemoveObject(object);
-  AddObject(object);
+  // RemoveObject then AddObject, with the neighbours kept while they stay neighbours.
+  LeaveSections(object);
+  object->cellRange.level = 0;
+  cCellRange a;
+  if (Choose(object, a)) {
+    Place(object, a);
+  } else {
+    DropNeighbours(object);
+    object->hashSpace = nullptr;
+  }
 }
 
 void cHashSpace::Clear() {

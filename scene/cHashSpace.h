@@ -75,11 +75,20 @@ class cHashSpace {
   // Objects already in the existing sections of the range (an object in several counts several
   // times), stopping early once the count passes limit.
   int64_t CountObjects(const cCellRange& range, int64_t limit);
-  void Insert(cBoundedObject* object, cHashSection* section);
-  void LinkDescendants(cBoundedObject* object, cHashSection* section);
-  static void MakeNeighbours(cBoundedObject* a, cBoundedObject* b);
+  // The level and cells for the object, which is in no section; false when it is refused.
+  bool Choose(cBoundedObject* object, cCellRange& chosen);
+  // Enters the object into the sections of the range and makes its neighbours.
+  void Place(cBoundedObject* object, const cCellRange& range);
+  // Gathers, once each, the objects of the section (and its descendants) other than self.
+  void Collect(cHashSection* section, cBoundedObject* self, bool descend);
+  void LeaveSections(cBoundedObject* object);
+  void DropNeighbours(cBoundedObject* object);
 
   float cellSize = 100.0f;
   cHashTable sections;
   int32_t maxObjectsPerSection = 128;
+  // Marks of the walk in Place (objects carry the mark of the last walk that met them).
+  uint32_t epoch = 0;
+  cArray<cBoundedObject*> collected;
+  cArray<cBoundedObject*> earlier, later;
 };

@@ -24,15 +24,27 @@ cPhysicsWorld::~cPhysicsWorld() {
   entities.byName.Free();
   entities.byKey.Free();
   contacts.Free();
+  boxes.Free();
+  freeSlots.Free();
 }
 
 void cPhysicsWorld::AddEntity(cPhysicsEntity* entity) {
   if (!entity) return;
   if (entity->physicsWorld && entity->physicsWorld != this) entity->physicsWorld->RemoveEntity(entity);
   if (entity->physicsWorld != this) {
+    // Neighbour lists keep the order and slot of what they hold: these must not change while
+    // the entity is hashed.
+    if (cHashSpace* other = entity->GetHashSpace()) other->RemoveObject(entity);
     entities.AddKeepName(entity);
     entity->physicsWorld = this;
     entity->order = nextOrder++;
+    if (freeSlots.GetCount() > 0) {
+      entity->slot = freeSlots[freeSlots.GetCount() - 1];
+      freeSlots.RemoveAt(-1);
+    } else {
+      entity->slot = static_cast<uint32_t>(boxes.GetCount());
+      boxes.SetSize(boxes.GetCount() + 1);
+    }
   }
   entity->ComputeBoundingBox();
   if (!entity->IsUnbounded()) hashSpace.AddObject(entity);
@@ -43,6 +55,7 @@ void cPhysicsWorld::RemoveEntity(cPhysicsEntity* entity) {
   if (entity->physicsWorld == this) {
     entities.Remove(entity);
     entity->physicsWorld = nullptr;
+    freeSlots.Add(entity->slot);
     // Recorded contacts outlive the step; none may keep a pointer to an entity that goes.
     Purge(contacts, entity);
     entity->contacts.SetSize(0);
@@ -63,6 +76,8 @@ void cPhysicsWorld::Clear() {
   }
   entities.Clear();
   contacts.SetSize(0);
+  boxes.SetSize(0);
+  freeSlots.SetSize(0);
   hashSpace.Clear();
 }
 
@@ -81,7 +96,11 @@ void cPhysicsWorld::Step() {
 
 void cPhysicsWorld::DetectContacts() {
   const int32_t count = entities.GetCount();
-  for (int32_t i = 0; i < count; ++i) GetEntity(i)->contacts.SetSize(0);
+  for (int32_t i = 0; i < count; ++i) {
+    cPhysicsEntity* e = GetEntity(i);
+    e->contacts.SetSize(0);
+    boxes[static_cast<int32_t>(e->slot)] = SlotBox{e->worldBox, e->collides};
+  }
   cContact contact{};
   for (int32_t i = 0; i < count; ++i) {
     cPhysicsEntity* p = GetEntity(i);
@@ -101,18 +120,20 @@ void cPhysicsWorld::DetectContacts() {
       continue;
     }
     const cBox pBox = p->worldBox;
-    const uint32_t pOrder = p->order;
-    const int32_t n = p->neighbours.GetCount();
-    cSearchable* const* list = p->neighbours.byName.items;
+    // Only the neighbours that precede p, in name order.
+    const cNeighbourList& earlier = p->GetEarlierNeighbours();
+    const int32_t n = earlier.GetCount();
+    const uint32_t* slots = earlier.GetSlots();
+    const SlotBox* table = boxes.items;
     for (int32_t k = 0; k < n; ++k) {
-      // The world's hash space holds only its entities.
-      cPhysicsEntity* r = static_cast<cPhysicsEntity*>(list[k]);
       // Evaluated without branches: few neighbours pass, and the loads of many can then overlap.
-      const cBox& q = r->worldBox;
-      const bool candidate = (r->order < pOrder) & !(pBox.min.x > q.max.x) & !(q.min.x > pBox.max.x) &
-                             !(pBox.min.y > q.max.y) & !(q.min.y > pBox.max.y) & !(pBox.min.z > q.max.z) &
-                             !(q.min.z > pBox.max.z);
-      if (!candidate || !r->collides) continue;
+      const SlotBox& q = table[slots[k]];
+      const bool candidate = !(pBox.min.x > q.box.max.x) & !(q.box.min.x > pBox.max.x) &
+                             !(pBox.min.y > q.box.max.y) & !(q.box.min.y > pBox.max.y) &
+                             !(pBox.min.z > q.box.max.z) & !(q.box.min.z > pBox.max.z) & (q.collides != 0);
+      if (!candidate) continue;
+      // The world's hash space holds only its entities.
+      cPhysicsEntity* r = static_cast<cPhysicsEntity*>(earlier.Get(k));
       if (!cPhysicsEntity::CanCollideEitherWay(p, r)) continue;
       p->Collide(contact, r, true);
       if (!contact.hit) continue;

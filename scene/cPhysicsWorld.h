@@ -69,8 +69,17 @@ class cPhysicsWorld {
   static float Denominator(const cPhysicsEntity* a, const cPhysicsEntity* b, const cVector3& rA,
                            const cVector3& rB, const cVector3& u);
 
+  // What detection reads of every neighbour, copied from the entities at its start: one dense
+  // table instead of one visit to each neighbour's object.
+  struct SlotBox {
+    cBox box;
+    uint8_t collides;
+  };
+
   cSearchableArray entities;  // of cPhysicsEntity*, by name, never renamed here
   cHashSpace hashSpace;
   cArray<cContact> contacts;
   uint32_t nextOrder = 1;
+  cArray<SlotBox> boxes;      // by the entities' slots
+  cArray<uint32_t> freeSlots;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -257,8 +258,10 @@ TEST_F(PhysicsWorldTest, RenamesResortTheListsAndDeletedEntitiesLeaveEverything)
   std::string order;
   for (int32_t i = 0; i < world.GetEntityCount(); ++i) order += std::string(world.GetEntity(i)->name.CStr()) + " ";
   EXPECT_EQ(order, "c d ray z ");
-  EXPECT_EQ(c->GetNeighbour(c->GetNeighbourCount() - 1), b) << "neighbour lists re-sorted";
+  ASSERT_EQ(d->GetEarlierNeighbours().GetCount(), 2);
+  EXPECT_EQ(d->GetEarlierNeighbours().Get(1), b) << "neighbour lists re-sorted";
   EXPECT_TRUE(c->IsNeighbour(b));
+  EXPECT_TRUE(b->IsNeighbour(c));
 
   world.Step();
   ASSERT_EQ(ray->GetContactCount(), 3);
@@ -287,67 +290,110 @@ TEST_F(PhysicsWorldTest, RenamesResortTheListsAndDeletedEntitiesLeaveEverything)
   EXPECT_EQ(c->GetSectionCount(), 8);
 }
 
-// Mixed sizes (so that objects spread over many levels) moving for some steps: every step, the
-// pairs that detection finds through the hash are exactly those an all-pairs test finds.
-TEST_F(PhysicsWorldTest, PairsFoundThroughTheHashEqualAnAllPairsTest) {
+// Mixed sizes (so that objects spread over many levels) moving for some steps. Every step, the
+// pairs that detection finds through the hash are exactly those an all-pairs test finds, and a
+// twin world that re-hashes by a literal RemoveObject and AddObject ends up with the same
+// neighbour lists, entry for entry, and the same contacts, bit for bit.
+TEST_F(PhysicsWorldTest, PairsFoundThroughTheHashEqualAnAllPairsTestAndALiteralRehash) {
+  using Pairs = std::multiset<std::pair<int, int>>;
   for (uint32_t seed : {1u, 77u, 4096u}) {
     cBody* holder = new cBody();
     holder->AttachTo(root, "holder");
-    cPhysicsWorld world;
-    world.GetHashSpace().SetMaxObjectsPerSection(3);
-    world.GetHashSpace().SetCellSize(40.0f);
+    cPhysicsWorld worlds[2];
+    std::vector<cpSphere*> spheres[2];
     cRandom random(seed);
-    std::vector<cpSphere*> spheres;
-    for (int i = 0; i < 300; ++i) {
-      auto* s = new cpSphere();
-      char n[16];
-      std::snprintf(n, sizeof n, "s%03d", i);
-      s->AttachTo(holder, n);
-      const float radius = i % 50 == 0 ? random.NextFloatRange(10, 40) : random.NextFloatRange(0.1f, 4);
-      s->SetRadius(radius);
-      s->SetMass(radius * radius * radius);
-      s->SetPositionXYZ(random.NextFloatRange(-30, 30), random.NextFloatRange(-30, 30), random.NextFloatRange(-30, 30));
-      s->SetVelocity(cVector3(random.NextFloatRange(-1, 1), random.NextFloatRange(-1, 1), random.NextFloatRange(-1, 1)) * 400.0f);
-      s->Update(0.0f, 0.0f);
-      world.AddEntity(s);
-      spheres.push_back(s);
+    for (cPhysicsWorld& w : worlds) {
+      w.GetHashSpace().SetMaxObjectsPerSection(3);
+      w.GetHashSpace().SetCellSize(40.0f);
     }
+    for (int i = 0; i < 300; ++i) {
+      const float radius = i % 50 == 0 ? random.NextFloatRange(10, 40) : random.NextFloatRange(0.1f, 4);
+      const cVector3 at(random.NextFloatRange(-30, 30), random.NextFloatRange(-30, 30), random.NextFloatRange(-30, 30));
+      const cVector3 v = cVector3(random.NextFloatRange(-1, 1), random.NextFloatRange(-1, 1), random.NextFloatRange(-1, 1)) * 400.0f;
+      for (int w = 0; w < 2; ++w) {
+        auto* s = new cpSphere();
+        char n[16];
+        std::snprintf(n, sizeof n, "%c%03d", w ? 't' : 's', i);
+        s->AttachTo(holder, n);
+        s->SetRadius(radius);
+        s->SetMass(radius * radius * radius);
+        s->SetPosition(at);
+        s->SetVelocity(v);
+        s->Update(0.0f, 0.0f);
+        worlds[w].AddEntity(s);
+        spheres[w].push_back(s);
+      }
+    }
+    auto index = [&](int w, const cBoundedObject* o) {
+      return static_cast<int>(std::find(spheres[w].begin(), spheres[w].end(), o) - spheres[w].begin());
+    };
     size_t total = 0;
     for (int step = 0; step < 12; ++step) {
-      if (step == 5) spheres[7]->SetName("s150");  // equal names side by side from here on
-      for (int32_t i = 0; i < world.GetEntityCount(); ++i) world.GetHashSpace().UpdateObject(world.GetEntity(i));
-      world.DetectContacts();
-      std::multiset<std::pair<cpSphere*, cpSphere*>> found;
-      for (const cContact& c : world.GetContacts()) {
-        auto* a = static_cast<cpSphere*>(c.a);
-        auto* b = static_cast<cpSphere*>(c.b);
+      if (step == 5) {  // equal names side by side from here on
+        spheres[0][7]->SetName("s150");
+        spheres[1][7]->SetName("t150");
+      }
+      cHashSpace& literal = worlds[1].GetHashSpace();
+      for (int32_t i = 0; i < worlds[0].GetEntityCount(); ++i) worlds[0].GetHashSpace().UpdateObject(worlds[0].GetEntity(i));
+      for (int32_t i = 0; i < worlds[1].GetEntityCount(); ++i) {
+        cPhysicsEntity* e = worlds[1].GetEntity(i);
+        if (e->GetSectionCount() > 0 && literal.CellRange(e->GetCellRange().level, e->GetWorldBox()).SameCells(e->GetCellRange())) continue;
+        literal.RemoveObject(e);
+        literal.AddObject(e);
+      }
+      for (size_t i = 0; i < spheres[0].size(); ++i) {
+        const cpSphere* a = spheres[0][i];
+        const cpSphere* b = spheres[1][i];
+        ASSERT_EQ(a->GetCellRange().level, b->GetCellRange().level) << "seed " << seed << " step " << step << " #" << i;
+        for (bool earlier : {true, false}) {
+          const cNeighbourList& la = earlier ? a->GetEarlierNeighbours() : a->GetLaterNeighbours();
+          const cNeighbourList& lb = earlier ? b->GetEarlierNeighbours() : b->GetLaterNeighbours();
+          ASSERT_EQ(la.GetCount(), lb.GetCount()) << "seed " << seed << " step " << step << " #" << i;
+          for (int32_t k = 0; k < la.GetCount(); ++k) ASSERT_EQ(index(0, la.Get(k)), index(1, lb.Get(k)));
+        }
+      }
+      worlds[0].DetectContacts();
+      worlds[1].DetectContacts();
+      const cArray<cContact>& ca = worlds[0].GetContacts();
+      const cArray<cContact>& cb = worlds[1].GetContacts();
+      ASSERT_EQ(ca.GetCount(), cb.GetCount());
+      Pairs found;
+      for (int32_t k = 0; k < ca.GetCount(); ++k) {
+        const int a = index(0, ca[k].a), b = index(0, ca[k].b);
+        ASSERT_EQ(a, index(1, cb[k].a));
+        ASSERT_EQ(b, index(1, cb[k].b));
+        ASSERT_EQ(0, std::memcmp(&ca[k].point, &cb[k].point, sizeof(cVector3) * 2)) << "point and normal";
+        ASSERT_EQ(ca[k].depth, cb[k].depth);
         found.insert({std::min(a, b), std::max(a, b)});
       }
-      std::multiset<std::pair<cpSphere*, cpSphere*>> expected;
-      for (size_t i = 0; i < spheres.size(); ++i) {
-        for (size_t j = i + 1; j < spheres.size(); ++j) {
-          if (!spheres[i]->GetWorldBox().Overlaps(spheres[j]->GetWorldBox())) continue;
+      Pairs expected;
+      const std::vector<cpSphere*>& all = spheres[0];
+      for (size_t i = 0; i < all.size(); ++i) {
+        for (size_t j = i + 1; j < all.size(); ++j) {
+          if (!all[i]->GetWorldBox().Overlaps(all[j]->GetWorldBox())) continue;
           cContact c{};
-          spheres[i]->Collide(c, spheres[j], true);
-          if (c.hit) expected.insert({std::min(spheres[i], spheres[j]), std::max(spheres[i], spheres[j])});
+          all[i]->Collide(c, all[j], true);
+          if (c.hit) expected.insert({static_cast<int>(i), static_cast<int>(j)});
         }
       }
       total += expected.size();
       ASSERT_EQ(found, expected) << "seed " << seed << " step " << step;
-      world.ResolveContacts();
-      for (cpSphere* s : spheres) {
-        s->Update(0.01f, 0.0f);
-        cVector3 p = s->GetPhysicsPosition();
-        cVector3 v = s->GetVelocity();
-        if (std::fabs(p.x) > 30 && p.x * v.x > 0) v.x = -v.x;
-        if (std::fabs(p.y) > 30 && p.y * v.y > 0) v.y = -v.y;
-        if (std::fabs(p.z) > 30 && p.z * v.z > 0) v.z = -v.z;
-        s->SetVelocity(v);
+      for (int w = 0; w < 2; ++w) {
+        worlds[w].ResolveContacts();
+        for (cpSphere* s : spheres[w]) {
+          s->Update(0.01f, 0.0f);
+          cVector3 p = s->GetPhysicsPosition();
+          cVector3 v = s->GetVelocity();
+          if (std::fabs(p.x) > 30 && p.x * v.x > 0) v.x = -v.x;
+          if (std::fabs(p.y) > 30 && p.y * v.y > 0) v.y = -v.y;
+          if (std::fabs(p.z) > 30 && p.z * v.z > 0) v.z = -v.z;
+          s->SetVelocity(v);
+        }
       }
     }
     EXPECT_GT(total, 500u) << "seed " << seed << ": the fixture should collide plenty";
     delete holder;
-    EXPECT_EQ(world.GetEntityCount(), 0);
+    EXPECT_EQ(worlds[0].GetEntityCount(), 0);
   }
 }
 
