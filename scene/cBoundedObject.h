@@ -108,6 +108,7 @@ class cBoundedObject : public cBody {
   int32_t GetNeighbourCount() const { return earlierNeighbours.GetCount() + laterNeighbours.GetCount(); }
   const cNeighbourList& GetEarlierNeighbours() const { return earlierNeighbours; }
   const cNeighbourList& GetLaterNeighbours() const { return laterNeighbours; }
+  // other must be alive.
   bool IsNeighbour(const cBoundedObject* other) const {
     return other && ListFor(other).Find(other) >= 0;
   }

@@ -265,10 +265,12 @@ TEST_F(PhysicsWorldTest, RenamesResortTheListsAndDeletedEntitiesLeaveEverything)
 
   world.Step();
   ASSERT_EQ(ray->GetContactCount(), 3);
+  ASSERT_TRUE(c->IsNeighbour(d));
+  const int32_t neighboursBefore = c->GetNeighbourCount();
   delete d;
   EXPECT_EQ(world.GetEntityCount(), 3);
   EXPECT_EQ(ray->GetContactCount(), 2) << "no recorded contact names a deleted entity";
-  EXPECT_FALSE(c->IsNeighbour(d));
+  EXPECT_EQ(c->GetNeighbourCount(), neighboursBefore - 1);
   world.Step();  // must not touch d
 
   cBody* branch = new cBody();
