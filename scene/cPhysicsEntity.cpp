@@ -152,12 +152,9 @@ void cPhysicsEntity::Collide(cContact& contact, cPhysicsEntity* other, bool allo
   contact.depth = 0.0f;
 }
 
-bool cPhysicsEntity::CanCollide(const cPhysicsEntity* a, const cPhysicsEntity* b) {
-  if (!a->collides || !b->canBeHit) return false;
-  const int32_t n = a->collisionGroups.GetCount();
-  if (n == 0) return true;
-  for (int32_t i = 0; i < n; ++i) {
-    if (b->IsInGroup(a->collisionGroups.Get(i)->name)) return true;
+bool cPhysicsEntity::SharesGroupWith(const cPhysicsEntity* b) const {
+  for (int32_t i = 0; i < collisionGroups.GetCount(); ++i) {
+    if (b->IsInGroup(collisionGroups.Get(i)->name)) return true;
   }
   return false;
 }

@@ -66,7 +66,9 @@ class cPhysicsEntity : public cBoundedObject {
   virtual void Collide(cContact& contact, cPhysicsEntity* other, bool allowSwap);
 
   // a collides, b can be hit, and a has no collision groups or one named like a group b is in.
-  static bool CanCollide(const cPhysicsEntity* a, const cPhysicsEntity* b);
+  static bool CanCollide(const cPhysicsEntity* a, const cPhysicsEntity* b) {
+    return a->collides && b->canBeHit && (a->collisionGroups.GetCount() == 0 || a->SharesGroupWith(b));
+  }
   static bool CanCollideEitherWay(const cPhysicsEntity* a, const cPhysicsEntity* b) {
     return CanCollide(a, b) || CanCollide(b, a);
   }
@@ -144,6 +146,8 @@ class cPhysicsEntity : public cBoundedObject {
  protected:
   void OnRenamed() override;
   void SetShape(Shape kind, const char* shapeText);
+  // One of this entity's collision groups is named like a module group b belongs to.
+  bool SharesGroupWith(const cPhysicsEntity* b) const;
 
   uint8_t inertiaDirty = 1;
   uint8_t shapeDirty = 1;
