@@ -104,6 +104,13 @@ void cPhysicsWorld::DetectContacts() {
   cContact contact{};
   for (int32_t i = 0; i < count; ++i) {
     cPhysicsEntity* p = GetEntity(i);
+    if (i + 1 < count) {
+      // The next entity's list is a memory block of its own: start fetching it now.
+      const cNeighbourList& next = GetEntity(i + 1)->earlierNeighbours;
+      const char* slots = reinterpret_cast<const char*>(next.GetSlots());
+      const int32_t bytes = next.GetCount() * static_cast<int32_t>(sizeof(uint32_t));
+      for (int32_t b = 0; b < bytes && b < 512; b += 64) __builtin_prefetch(slots + b);
+    }
     if (!p->collides) continue;
     if (p->IsUnbounded()) {
       for (int32_t j = 0; j < count; ++j) {
