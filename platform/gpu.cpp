@@ -118,6 +118,15 @@ void Buffer::Unlock() {
 
 // ---------------------------------------------------------------------------------------------
 
+bool Gpu::HasMode(Format format, int width, int height) {
+  const int count = GetModeCount(format);
+  for (int i = 0; i < count; ++i) {
+    const DisplayMode mode = GetMode(format, i);
+    if (mode.width == width && mode.height == height) return true;
+  }
+  return false;
+}
+
 GpuBackend ChosenGpuBackend() {
   const char* v = std::getenv("QUILLAVEN_GPU");
   if (v && std::strcmp(v, "recording") == 0) return GpuBackend::Recording;

@@ -511,6 +511,8 @@ class Gpu {
   // The display modes of a back-buffer format (the desktop's modes for every 32-bit format).
   virtual int GetModeCount(Format format) = 0;
   virtual DisplayMode GetMode(Format format, int index) = 0;
+  // One of the modes of the format has exactly this size (the default asks the list).
+  virtual bool HasMode(Format format, int width, int height);
   virtual Caps GetCaps() = 0;
 
   // Creates a device on the window for one combination of back-buffer format, depth format and

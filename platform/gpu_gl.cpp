@@ -1,10 +1,14 @@
 // The OpenGL backend: the legacy fixed-function pipeline of a compatibility context (Mesa).
 //
 // Rules kept here because the engine's drawing relies on them:
-// - Every target, the back buffer included, is a framebuffer object holding its image with the
-//   first row at the top, as the engine's textures and pixel reads expect. Drawing into it flips
-//   y in the projection (which also turns the winding that culling sees); Present copies the back
-//   buffer to the window the right way up.
+// - Target textures are framebuffer objects holding their image with the first row at the top,
+//   as the engine's textures and pixel reads expect. Drawing into them flips y in the projection
+//   (which also turns the winding that culling sees).
+// - The back buffer is the window itself when their sizes match (the usual windowed case): GL's
+//   rows run from the bottom there, so nothing is flipped while drawing, and the copies out of it
+//   (into target textures, read-backs) flip instead. When the sizes differ (full screen on a
+//   desktop of another size) the back buffer is a framebuffer object of its own size, and Present
+//   scales it into the window keeping its shape, with black bars where the shapes differ.
 // - Projections map depth to 0..1; GL clips at -1..1, so the projection is corrected on loading.
 // - Device objects are CPU objects. GL objects are made and uploaded on the device's thread at the
 //   first bind after a change, and deleted through a queue that any thread may fill.
@@ -284,13 +288,25 @@ class GLDevice : public Device {
 
  private:
   bool MakeBackBuffer();
+  void DropBackFramebuffer();
+  // After a present: the window's size may have changed, and with it how the back buffer is held.
+  void FollowWindowSize();
   void StartOnBackBuffer();
   void FlushDeleted();
   void ApplyAllRenderStates();
   void ApplyRenderState(RenderState state);
   void ApplyCull();
-  void BindTarget(GLuint framebuffer, int height);
-  GLuint FramebufferOf(Surface* surface);
+  void BindTarget(GLuint framebuffer, int height, bool topFirst);
+  // The framebuffer holding a surface (0: the window); false when it cannot be a target.
+  bool FramebufferOf(Surface* surface, GLuint& framebuffer);
+  GLuint CurrentFramebuffer();
+  // The surface's rows are stored from the bottom (the window's own framebuffer).
+  bool IsBottomFirst(Surface* surface) const { return surface->IsBackBuffer() && direct_; }
+  void ApplyViewport();
+  void ApplyScissor();
+  // Rows [y, y + height) counted from the top of the read framebuffer, as ARGB rows from the top.
+  void ReadRows(int x, int y, int width, int height, bool bottomFirst, int framebufferHeight,
+                uint8_t* out);
   GLuint TargetFramebuffer(GLTexture* t);
   bool Upload(GLTexture* t);
   void PrepareDraw(uint32_t vertexFormat, const uint8_t* vertices, int stride);
@@ -307,6 +323,8 @@ class GLDevice : public Device {
   std::shared_ptr<GLLink> link_;
   DeviceStates states_;
   GLuint backFramebuffer_ = 0, backColor_ = 0, backDepth_ = 0;
+  bool direct_ = false;   // the back buffer is the window's own framebuffer
+  bool topFirst_ = true;  // the bound target keeps its first row at the top
   GLuint whiteTexture_ = 0;
   Surface* backBuffer_ = nullptr;
   Surface* target_ = nullptr;
@@ -348,12 +366,23 @@ GLDevice::~GLDevice() {
   SDL_GL_DeleteContext(context_);
 }
 
+void GLDevice::DropBackFramebuffer() {
+  if (!backFramebuffer_) return;
+  glDeleteFramebuffers(1, &backFramebuffer_);
+  glDeleteRenderbuffers(1, &backColor_);
+  glDeleteRenderbuffers(1, &backDepth_);
+  backFramebuffer_ = backColor_ = backDepth_ = 0;
+}
+
 bool GLDevice::MakeBackBuffer() {
-  if (backFramebuffer_) {
-    glDeleteFramebuffers(1, &backFramebuffer_);
-    glDeleteRenderbuffers(1, &backColor_);
-    glDeleteRenderbuffers(1, &backDepth_);
-  }
+  DropBackFramebuffer();
+  auto* sdl = static_cast<SDL_Window*>(window_->GetNative());
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(sdl, &w, &h);
+  window_->SetPictureSize(params_.backBufferWidth, params_.backBufferHeight);
+  // The window was made with a depth buffer; a device without one keeps a framebuffer object.
+  direct_ = params_.autoDepthStencil && w == params_.backBufferWidth && h == params_.backBufferHeight;
+  if (direct_) return true;
   glGenFramebuffers(1, &backFramebuffer_);
   glGenRenderbuffers(1, &backColor_);
   glGenRenderbuffers(1, &backDepth_);
@@ -395,7 +424,7 @@ bool GLDevice::Start() {
 // A new or reset device draws into its back buffer with every state at its default, and sends
 // every cached state again at the next draw.
 void GLDevice::StartOnBackBuffer() {
-  BindTarget(backFramebuffer_, params_.backBufferHeight);
+  BindTarget(backFramebuffer_, params_.backBufferHeight, !direct_);
   states_.SetDefaults(params_.backBufferWidth, params_.backBufferHeight, params_.autoDepthStencil);
   ApplyAllRenderStates();
   SetViewport(states_.viewport);
@@ -487,11 +516,11 @@ void GLDevice::ApplyCull() {
     glDisable(GL_CULL_FACE);
     return;
   }
-  // The culled winding is named as seen on screen. Targets hold their first row at the top, so
-  // y is flipped on the way in and what GL sees as counter-clockwise is clockwise on screen.
+  // The culled winding is named as seen on screen. Into a target that holds its first row at the
+  // top y is flipped on the way in, and what GL sees as counter-clockwise is clockwise on screen.
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  glFrontFace(mode == kCullCounterClockwise ? GL_CCW : GL_CW);
+  glFrontFace((mode == kCullCounterClockwise) == topFirst_ ? GL_CCW : GL_CW);
 }
 
 void GLDevice::ApplyRenderState(RenderState state) {
@@ -589,27 +618,74 @@ void GLDevice::LightEnable(int index, bool on) {
 
 void GLDevice::SetViewport(const Viewport& viewport) {
   states_.viewport = viewport;
-  glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
-  glDepthRange(viewport.minZ, viewport.maxZ);
+  ApplyViewport();
+}
+
+void GLDevice::ApplyViewport() {
+  const Viewport& v = states_.viewport;
+  glViewport(v.x, topFirst_ ? v.y : targetHeight_ - v.y - v.height, v.width, v.height);
+  glDepthRange(v.minZ, v.maxZ);
 }
 
 void GLDevice::SetScissorRect(const Rect& rect) {
   states_.scissor = rect;
-  glScissor(rect.left, rect.top, std::max(rect.right - rect.left, 0), std::max(rect.bottom - rect.top, 0));
+  ApplyScissor();
+}
+
+void GLDevice::ApplyScissor() {
+  const Rect& r = states_.scissor;
+  const int w = std::max(r.right - r.left, 0), h = std::max(r.bottom - r.top, 0);
+  glScissor(r.left, topFirst_ ? r.top : targetHeight_ - r.top - h, w, h);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Targets
 
-void GLDevice::BindTarget(GLuint framebuffer, int height) {
+void GLDevice::BindTarget(GLuint framebuffer, int height, bool topFirst) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   targetHeight_ = height;
+  if (topFirst == topFirst_) return;
+  // The other row order turns y in the projection, the culled winding and the rectangles.
+  topFirst_ = topFirst;
+  projectionDirty_ = true;
+  ApplyCull();
+  ApplyScissor();
 }
 
-GLuint GLDevice::FramebufferOf(Surface* surface) {
-  if (!surface) return 0;
-  if (surface->IsBackBuffer()) return backFramebuffer_;
-  return TargetFramebuffer(static_cast<GLTexture*>(surface->GetTexture()));
+bool GLDevice::FramebufferOf(Surface* surface, GLuint& framebuffer) {
+  framebuffer = 0;
+  if (!surface) return false;
+  if (surface->IsBackBuffer()) {
+    framebuffer = backFramebuffer_;
+    return true;
+  }
+  framebuffer = TargetFramebuffer(static_cast<GLTexture*>(surface->GetTexture()));
+  return framebuffer != 0;
+}
+
+GLuint GLDevice::CurrentFramebuffer() {
+  GLuint fb = 0;
+  FramebufferOf(target_, fb);
+  return fb;
+}
+
+void GLDevice::ReadRows(int x, int y, int width, int height, bool bottomFirst,
+                        int framebufferHeight, uint8_t* out) {
+  const size_t pitch = static_cast<size_t>(width) * 4;
+  if (!bottomFirst) {
+    glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    return;
+  }
+  // GL hands the rows over from the bottom: read them so, then turn them round.
+  glReadPixels(x, framebufferHeight - y - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+  std::vector<uint8_t> row(pitch);
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    uint8_t* a = out + static_cast<size_t>(top) * pitch;
+    uint8_t* b = out + static_cast<size_t>(bottom) * pitch;
+    std::memcpy(row.data(), a, pitch);
+    std::memcpy(a, b, pitch);
+    std::memcpy(b, row.data(), pitch);
+  }
 }
 
 GLuint GLDevice::TargetFramebuffer(GLTexture* t) {
@@ -641,10 +717,10 @@ GLuint GLDevice::TargetFramebuffer(GLTexture* t) {
 
 Result GLDevice::SetRenderTarget(int index, Surface* surface) {
   if (index != 0 || !surface) return kErrInvalidCall;
-  GLuint fb = FramebufferOf(surface);
-  if (!fb) return kErrInvalidCall;
+  GLuint fb = 0;
+  if (!FramebufferOf(surface, fb)) return kErrInvalidCall;
   Rebind(target_, surface);
-  BindTarget(fb, surface->GetHeight());
+  BindTarget(fb, surface->GetHeight(), !IsBottomFirst(surface));
   SetViewport(Viewport{0, 0, surface->GetWidth(), surface->GetHeight(), 0.0f, 1.0f});
   return kOk;
 }
@@ -652,19 +728,24 @@ Result GLDevice::SetRenderTarget(int index, Surface* surface) {
 Result GLDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* dest,
                              const Rect* destRect, Filter filter) {
   if (!source || !dest || dest->IsBackBuffer()) return kErrInvalidCall;
-  GLuint from = FramebufferOf(source), to = FramebufferOf(dest);
-  if (!from || !to) return kErrInvalidCall;
+  GLuint from = 0, to = 0;
+  if (!FramebufferOf(source, from) || !FramebufferOf(dest, to)) return kErrInvalidCall;
   Rect s = sourceRect ? *sourceRect : Rect{0, 0, source->GetWidth(), source->GetHeight()};
   Rect d = destRect ? *destRect : Rect{0, 0, dest->GetWidth(), dest->GetHeight()};
-  // Both images hold their top row first, so the copy keeps rows in order.
+  // The destination holds its top row first; so does the source, unless it is the window, whose
+  // rows are read from the top down by naming them the other way round.
+  int sy0 = s.top, sy1 = s.bottom;
+  if (IsBottomFirst(source)) {
+    sy0 = source->GetHeight() - s.top;
+    sy1 = source->GetHeight() - s.bottom;
+  }
   glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
   bool same = s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top;
-  glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom,
+  glBlitFramebuffer(s.left, sy0, s.right, sy1, d.left, d.top, d.right, d.bottom,
                     GL_COLOR_BUFFER_BIT, filter == kFilterLinear && !same ? GL_LINEAR : GL_NEAREST);
-  GLuint current = FramebufferOf(target_);
-  glBindFramebuffer(GL_FRAMEBUFFER, current);
+  glBindFramebuffer(GL_FRAMEBUFFER, CurrentFramebuffer());
   SetEnabled(GL_SCISSOR_TEST, states_.render[kRsScissorTestEnable] != 0);
   dest->GetTexture()->BumpVersion();
   static_cast<GLTexture*>(dest->GetTexture())->uploaded = dest->GetTexture()->GetVersion();
@@ -677,13 +758,14 @@ Result GLDevice::GetRenderTargetData(Surface* renderTarget, Surface* systemMemor
   if (dest->GetPool() != kPoolSystemMem || renderTarget->GetWidth() != dest->GetWidth() ||
       renderTarget->GetHeight() != dest->GetHeight() || BytesPerPixel(dest->GetFormat()) != 4)
     return kErrInvalidCall;
-  GLuint fb = FramebufferOf(renderTarget);
-  if (!fb) return kErrInvalidCall;
+  GLuint fb = 0;
+  if (!FramebufferOf(renderTarget, fb)) return kErrInvalidCall;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
   bool ok = dest->WithContents([&](uint8_t* bits) {
-    glReadPixels(0, 0, dest->GetWidth(), dest->GetHeight(), GL_BGRA, GL_UNSIGNED_BYTE, bits);
+    ReadRows(0, 0, dest->GetWidth(), dest->GetHeight(), IsBottomFirst(renderTarget),
+             renderTarget->GetHeight(), bits);
   });
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(target_));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, CurrentFramebuffer());
   if (!ok) return kErrInvalidCall;
   dest->BumpVersion();
   return kOk;
@@ -695,8 +777,9 @@ bool GLDevice::ReadBackBuffer(int x, int y, int width, int height, uint32_t* arg
     return false;
   glFinish();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
-  glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, argbOut);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(target_));
+  ReadRows(x, y, width, height, direct_, params_.backBufferHeight,
+           reinterpret_cast<uint8_t*>(argbOut));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, CurrentFramebuffer());
   return true;
 }
 
@@ -736,19 +819,46 @@ Result GLDevice::EndScene() { return kOk; }
 
 Result GLDevice::Present() {
   FlushDeleted();
+  auto* sdl = static_cast<SDL_Window*>(window_->GetNative());
+  if (direct_) {
+    SDL_GL_SwapWindow(sdl);
+    FollowWindowSize();
+    return kOk;
+  }
   int w = 0, h = 0;
-  window_->GetClientSize(w, h);
+  SDL_GL_GetDrawableSize(sdl, &w, &h);
+  const Window::PictureRect r = window_->GetPictureRect();
   glDisable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  if (r.width != w || r.height != h) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
   // The back buffer holds its top row first; the window's first row is its bottom.
-  bool same = w == params_.backBufferWidth && h == params_.backBufferHeight;
-  glBlitFramebuffer(0, 0, params_.backBufferWidth, params_.backBufferHeight, 0, h, w, 0,
-                    GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-  SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_->GetNative()));
-  glBindFramebuffer(GL_FRAMEBUFFER, FramebufferOf(target_));
+  const bool same = r.width == params_.backBufferWidth && r.height == params_.backBufferHeight;
+  glBlitFramebuffer(0, 0, params_.backBufferWidth, params_.backBufferHeight, r.x, h - r.y,
+                    r.x + r.width, h - r.y - r.height, GL_COLOR_BUFFER_BIT,
+                    same ? GL_NEAREST : GL_LINEAR);
+  SDL_GL_SwapWindow(sdl);
+  glBindFramebuffer(GL_FRAMEBUFFER, CurrentFramebuffer());
   SetEnabled(GL_SCISSOR_TEST, states_.render[kRsScissorTestEnable] != 0);
+  FollowWindowSize();
   return kOk;
+}
+
+void GLDevice::FollowWindowSize() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_->GetNative()), &w, &h);
+  const bool fits = w == params_.backBufferWidth && h == params_.backBufferHeight;
+  if (fits == direct_ || !params_.autoDepthStencil) return;
+  MakeBackBuffer();
+  if (target_ && target_->IsBackBuffer()) {
+    BindTarget(backFramebuffer_, params_.backBufferHeight, !direct_);
+    ApplyViewport();
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, CurrentFramebuffer());
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -977,9 +1087,9 @@ void GLDevice::PrepareDraw(uint32_t vf, const uint8_t* vertices, int stride) {
     transformsDirty_ = false;
   }
   if (projectionDirty_) {
-    // Depth from 0..1 to GL's -1..1 (z' = 2z - w), and y flipped so that targets keep their top
-    // row first.
-    static const float kCorrect[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
+    // Depth from 0..1 to GL's -1..1 (z' = 2z - w), and y flipped into targets that keep their
+    // top row first.
+    const float kCorrect[16] = {1, 0, 0, 0, 0, topFirst_ ? -1.0f : 1.0f, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
     float p[16];
     Multiply(states_.projection, kCorrect, p);
     glMatrixMode(GL_PROJECTION);

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 
@@ -128,17 +129,27 @@ Window* Window::Create(const WindowDesc& desc) {
       return nullptr;
     }
     // The pixel format is fixed when the window is made: ask for a depth buffer and a double
-    // buffer for the GL device that will live on it.
+    // buffer for the GL device that will live on it, and an alpha channel, since the device draws
+    // into the window as into any other target.
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* sdl = SDL_CreateWindow(kTitle, desc.x, desc.y, std::max(desc.width, 1),
-                                       std::max(desc.height, 1), flags);
+    auto create = [&]() {
+      return SDL_CreateWindow(kTitle, desc.x, desc.y, std::max(desc.width, 1),
+                              std::max(desc.height, 1), flags);
+    };
+    SDL_Window* sdl = create();
+    if (!sdl) {
+      // A display without a visual that keeps alpha.
+      SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+      sdl = create();
+    }
     if (!sdl) {
       std::fprintf(stderr, "Cannot create window: %s\n", SDL_GetError());
       delete w;
@@ -237,6 +248,44 @@ void Window::GetClientSize(int& width, int& height) const {
   }
   width = width_;
   height = height_;
+}
+
+void Window::SetPictureSize(int width, int height) {
+  pictureWidth_ = std::max(width, 0);
+  pictureHeight_ = std::max(height, 0);
+}
+
+Window::PictureRect Window::GetPictureRect() const {
+  int w = 0, h = 0;
+  GetClientSize(w, h);
+  if (pictureWidth_ == 0 || pictureHeight_ == 0 || w <= 0 || h <= 0 ||
+      (w == pictureWidth_ && h == pictureHeight_))
+    return PictureRect{0, 0, w, h};
+  // The side that fills the client area decides the scale; the other one is rounded.
+  const int64_t pw = pictureWidth_, ph = pictureHeight_;
+  PictureRect r;
+  if (int64_t(w) * ph <= int64_t(h) * pw) {
+    r.width = w;
+    r.height = static_cast<int>(std::max<int64_t>(1, (ph * w * 2 + pw) / (pw * 2)));
+  } else {
+    r.height = h;
+    r.width = static_cast<int>(std::max<int64_t>(1, (pw * h * 2 + ph) / (ph * 2)));
+  }
+  r.x = (w - r.width) / 2;
+  r.y = (h - r.height) / 2;
+  return r;
+}
+
+void Window::WindowToPicture(int& x, int& y) const {
+  if (pictureWidth_ == 0 || pictureHeight_ == 0) return;
+  const PictureRect r = GetPictureRect();
+  if (r.width == pictureWidth_ && r.height == pictureHeight_ && r.x == 0 && r.y == 0) return;
+  auto map = [](int v, int offset, int shown, int size) {
+    const int64_t p = (int64_t(v) - offset) * size / shown;
+    return static_cast<int>(std::clamp<int64_t>(p, 0, size - 1));
+  };
+  x = map(x, r.x, r.width, pictureWidth_);
+  y = map(y, r.y, r.height, pictureHeight_);
 }
 
 uint32_t Window::GetId() const { return native_ ? SDL_GetWindowID(Sdl(native_)) : 0; }

@@ -71,6 +71,20 @@ class Window {
   void GetPosition(int& x, int& y) const;
   void GetClientSize(int& width, int& height) const;
 
+  // The picture a device shows in the window, in its own (back-buffer) pixels. When its size is
+  // not the client area's, the device scales it to fit the client area keeping its shape,
+  // centred, with black bars where the shapes differ. 0 x 0: the picture is the client area.
+  void SetPictureSize(int width, int height);
+  // Where the picture lies in the client area, in window pixels.
+  struct PictureRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PictureRect&) const = default;
+  };
+  PictureRect GetPictureRect() const;
+  // A position in window pixels as a picture pixel: through the picture's scale, a position on a
+  // bar clamped to the picture's edge. Unchanged while the picture is the client area.
+  void WindowToPicture(int& x, int& y) const;
+
   // Events use this to tell the window's messages apart (0 for a headless window).
   uint32_t GetId() const;
   // Backend use: the SDL window.
@@ -85,6 +99,7 @@ class Window {
   bool fullscreen_ = false;
   bool visible_ = false;
   int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
+  int pictureWidth_ = 0, pictureHeight_ = 0;
 };
 
 // The window most recently created and not yet destroyed (null when none).

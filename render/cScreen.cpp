@@ -168,12 +168,8 @@ bool cScreen::CreateDevice(const cString& title, int32_t w, int32_t h, int32_t b
     }
     const int32_t modeCount = direct3D->GetModeCount(format);
     if (!(windowed && modeCount != 0)) {
-      bool listed = false;
-      for (int32_t i = 0; i < modeCount && !listed; ++i) {
-        const platform::DisplayMode mode = direct3D->GetMode(format, i);
-        listed = mode.width == w && mode.height == h;
-      }
-      if (!listed) continue;  // not a mode of this format: skipped without a word
+      // Not a mode of this format: skipped without a word.
+      if (modeCount == 0 || !direct3D->HasMode(format, w, h)) continue;
     }
     if (!window && !MakeWindow(title, outerWidth, outerHeight)) return false;
     platform::PresentParams tried = params;
