@@ -13,6 +13,7 @@
 #include "base/Maths.h"
 #include "base/cArray.h"
 #include "core/cModule.h"
+#include "render/cDrawList.h"
 
 class cBody;
 class cModel;
@@ -106,6 +107,9 @@ class cLayer : public cModule {
   // Removes and deletes every holder body whose first model is this one (the model survives).
   void RemoveModel(cModel* model);
 
+  // What the renderer draws for this layer in material mode, kept between frames.
+  cDrawList& GetDrawList() { return drawList; }
+
  protected:
   cTexture* target = nullptr;
   bool copyToTarget = false;
@@ -124,4 +128,5 @@ class cLayer : public cModule {
   bool paused = false;
   int32_t projectionMode = kProjectionPerspective;
   bool updateObjects = false;
+  cDrawList drawList;
 };

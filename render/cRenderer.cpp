@@ -8,6 +8,7 @@
 #include "platform/dialog.h"
 #include "platform/threads.h"
 #include "platform/window.h"
+#include "render/cDrawList.h"
 #include "render/cLayer.h"
 #include "render/cMaterial.h"
 #include "render/cResourceManager.h"
@@ -47,6 +48,7 @@ cRenderer::cRenderer() {
 cRenderer::~cRenderer() {
   ShutdownDirect3D();
   layers.Free();
+  materialPasses.Free();
   if (gRenderer == this) gRenderer = nullptr;
 }
 
@@ -300,6 +302,7 @@ void cRenderer::RenderFrame(float dt) {
   frameCount += 1;
   framesPerSecond = dt > 0.0f ? 1.0f / dt : 0.0f;  // minimised or background frames have dt 0
   if (!HandleDeviceLost() || !backBuffer) return;
+  layersFromLists = 0;
   platform::Device* d = gDevice;
 
   currentTarget = backBuffer;
@@ -366,7 +369,16 @@ void cRenderer::DrawLayer(cLayer* layer, float dt) {
   d->SetTransform(platform::kTransformProjection, &layer->GetProjection().m[0][0]);
   d->SetTransform(platform::kTransformView, &layer->GetView().m[0][0]);
 
+  // The layer's update marks what it draws; the draw lists keep track of who marked what.
+  const bool hierarchy = layer->IsHierarchyMode();
+  if (hierarchy) {
+    cDrawMarks::BeginHierarchyUpdate();
+  } else {
+    cDrawMarks::BeginLayerUpdate(&layer->GetDrawList());
+  }
   layer->Update(dt);
+  cDrawMarks::EndUpdate();
+  if (layer->IsHierarchyMode() != hierarchy) cDrawMarks::SetStray();
 
   if (cArray<cLightRecord*>* lights = layer->GetLights()) {
     for (int32_t k = 0; k < cLayer::kMaxLights; ++k) {
@@ -383,6 +395,7 @@ void cRenderer::DrawLayer(cLayer* layer, float dt) {
   if (layer->IsHierarchyMode()) {
     d->SetRenderState(platform::kRsCullMode, platform::kCullNone);
     for (int32_t i = 0; i < layer->GetObjectCount(); ++i) DrawHierarchy(layer->GetObject(i));
+    cDrawMarks::EndHierarchyDraw();
   } else {
     d->SetRenderState(platform::kRsCullMode, platform::kCullCounterClockwise);
     DrawMaterialPasses(layer);
@@ -421,58 +434,106 @@ void cRenderer::ApplyBillboard(cLayer* layer, cModel* model) {
   for (int c = 0; c < 4; ++c) world.m[3][c] = saved[c];
 }
 
+bool cRenderer::FollowMaterialTable() {
+  bool changed = false;
+  const uint32_t version = cResourceManager::GetAllocationVersion();
+  if (version != seenAllocationVersion) {
+    seenAllocationVersion = version;
+    changed = true;
+  }
+  const int32_t count = resourceManager->GetMaterialCount();
+  if (materialPasses.GetCount() != count) {
+    if (!materialPasses.SetSize(count)) {
+      materialPasses.SetSize(0);
+      return true;
+    }
+    for (int32_t i = 0; i < count; ++i) materialPasses[i] = MaterialPass{nullptr, -1};
+    changed = true;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    cMaterial* material = resourceManager->GetMaterialAt(i);
+    const int32_t pass = cDrawList::PassOf(material);
+    MaterialPass& seen = materialPasses[i];
+    if (seen.material != material || seen.pass != pass) {
+      seen = MaterialPass{material, pass};
+      changed = true;
+    }
+  }
+  if (changed) ++listsVersion;
+  return changed;
+}
+
 void cRenderer::DrawMaterialPasses(cLayer* layer) {
   if (!resourceManager) return;
-  platform::Device* d = gDevice;
   platform::ScopedLock lock(cResourceManager::GetLock());
-  for (int32_t pass = 0; pass < 2; ++pass) {
-    for (int32_t i = 0; i < resourceManager->GetMaterialCount(); ++i) {
-      cMaterial* material = resourceManager->GetMaterialAt(i);
-      if (!material || material->IsGui()) continue;
-      if (material->GetRenderStates()->alphaBlendEnable != pass) continue;
-      const cArray<cMaterialAllocation>& allocations = material->GetAllocations();
-      if (allocations.GetCount() == 0) continue;
-
-      bool bound = false;
-      auto bind = [&]() {
-        if (bound) return;
-        bound = true;
-        ApplyRenderStates(*material->GetRenderStates(), false);
-        ApplyColors(*material->GetColors(), false);
-        statistics[kStatMaterialBindings] += 1;
-      };
-      // The sub-mesh a record names, when it exists and is marked for this frame.
-      auto marked = [](const cMaterialAllocation& a) -> cSubMesh* {
-        if (!a.owner || a.slot < 0 || a.slot >= a.owner->GetSubMeshCount()) return nullptr;
-        cSubMesh* s = a.owner->GetSubMesh(a.slot);
-        return s && s->drawThisFrame ? s : nullptr;
-      };
-
-      if (material->IsTwoSided()) {
-        bool culled = false;
-        for (int32_t k = 0; k < allocations.GetCount(); ++k) {
-          const cMaterialAllocation a = allocations[k];
-          if (!marked(a)) continue;
-          bind();
-          if (!culled) {
-            d->SetRenderState(platform::kRsCullMode, platform::kCullClockwise);
-            culled = true;
-          }
-          ApplyBillboard(layer, a.owner);
-          DrawModel(a.owner, a.slot);
-          // The counter-clockwise pass below draws it again.
-          if (cSubMesh* s = a.owner->GetSubMesh(a.slot)) s->drawThisFrame = 1;
-        }
-        if (culled) d->SetRenderState(platform::kRsCullMode, platform::kCullCounterClockwise);
-      }
-      for (int32_t k = 0; k < allocations.GetCount(); ++k) {
-        const cMaterialAllocation a = allocations[k];
-        if (!marked(a)) continue;
-        bind();
-        ApplyBillboard(layer, a.owner);
-        DrawModel(a.owner, a.slot);
+  // Each of these is evaluated whatever the others say: taking the stray marks forgets them, and
+  // following the table records what the lists must be built for.
+  const bool stray = cDrawMarks::TakeStray();
+  const bool changed = FollowMaterialTable();
+  if (stray || changed || !drawLists) {
+    for (int32_t pass = 0; pass < 2; ++pass) {
+      for (int32_t i = 0; i < resourceManager->GetMaterialCount(); ++i) {
+        cMaterial* material = resourceManager->GetMaterialAt(i);
+        if (cDrawList::PassOf(material) != pass) continue;
+        const cArray<cMaterialAllocation>& allocations = material->GetAllocations();
+        DrawRecords(layer, material, allocations.items, allocations.GetCount());
       }
     }
+    return;
+  }
+  cDrawList& list = layer->GetDrawList();
+  if (!list.IsCurrent(listsVersion)) list.Build(*resourceManager, listsVersion);
+  layersFromLists += 1;
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    for (int32_t i = 0; i < list.GetSegmentCount(pass); ++i) {
+      const cDrawList::Segment& segment = list.GetSegment(pass, i);
+      DrawRecords(layer, segment.material, list.GetEntries() + segment.first, segment.count);
+    }
+  }
+}
+
+void cRenderer::DrawRecords(cLayer* layer, cMaterial* material, const cMaterialAllocation* records,
+                            int32_t count) {
+  if (count == 0) return;
+  platform::Device* d = gDevice;
+  bool bound = false;
+  auto bind = [&]() {
+    if (bound) return;
+    bound = true;
+    ApplyRenderStates(*material->GetRenderStates(), false);
+    ApplyColors(*material->GetColors(), false);
+    statistics[kStatMaterialBindings] += 1;
+  };
+  // The sub-mesh a record names, when it exists and is marked for this frame.
+  auto marked = [](const cMaterialAllocation& a) -> cSubMesh* {
+    if (!a.owner || a.slot < 0 || a.slot >= a.owner->GetSubMeshCount()) return nullptr;
+    cSubMesh* s = a.owner->GetSubMesh(a.slot);
+    return s && s->drawThisFrame ? s : nullptr;
+  };
+
+  if (material->IsTwoSided()) {
+    bool culled = false;
+    for (int32_t k = 0; k < count; ++k) {
+      const cMaterialAllocation a = records[k];
+      if (!marked(a)) continue;
+      bind();
+      if (!culled) {
+        d->SetRenderState(platform::kRsCullMode, platform::kCullClockwise);
+        culled = true;
+      }
+      ApplyBillboard(layer, a.owner);
+      DrawModel(a.owner, a.slot);
+      // The counter-clockwise pass below draws it again.
+      if (cSubMesh* s = a.owner->GetSubMesh(a.slot)) s->drawThisFrame = 1;
+    }
+    if (culled) d->SetRenderState(platform::kRsCullMode, platform::kCullCounterClockwise);
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    const cMaterialAllocation a = records[k];
+    if (!marked(a)) continue;
+    bind();
+    ApplyBillboard(layer, a.owner);
+    DrawModel(a.owner, a.slot);
   }
 }
 

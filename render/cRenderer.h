@@ -24,6 +24,8 @@
 class cBody;
 class cLayer;
 class cLightRecord;
+class cMaterial;
+struct cMaterialAllocation;
 class cModel;
 class cResourceManager;
 class cScreen;
@@ -139,6 +141,12 @@ class cRenderer : public cModule {
   const cMaterialColors& GetDefaultColors() const { return defaultColors; }
   const cTextureStage& GetDisabledStage() const { return disabledStage; }
 
+  // Material-mode layers draw from their draw lists when that provably draws what the whole walk
+  // would (render/cDrawList.h). Off: every layer walks every material's records.
+  void SetDrawListsEnabled(bool on) { drawLists = on; }
+  // Material-mode layers of the last frame that drew from their lists.
+  int32_t GetLayersDrawnFromLists() const { return layersFromLists; }
+
   // Tests replace the lost-device waits.
   using SleepFunction = void (*)(uint32_t milliseconds);
   static void SetSleepFunction(SleepFunction fn);
@@ -152,6 +160,12 @@ class cRenderer : public cModule {
   void DrawLayer(cLayer* layer, float dt);
   void DrawHierarchy(cBody* body);
   void DrawMaterialPasses(cLayer* layer);
+  // The walk's drawing of one material's records (the material's own list, or a layer's share).
+  void DrawRecords(cLayer* layer, cMaterial* material, const cMaterialAllocation* records,
+                   int32_t count);
+  // True when the material table, a material's pass or an allocation changed since the last
+  // look: the draw lists are out of date and marks may lie outside them.
+  bool FollowMaterialTable();
   void ApplyBillboard(cLayer* layer, cModel* model);
   void CopyToTarget(cLayer* layer);
   void AcquireBackBuffer();
@@ -183,6 +197,16 @@ class cRenderer : public cModule {
   cMatrix4 inverseView;
   bool inverseViewValid = false;
   int32_t statistics[kStatisticCount] = {};
+  // The material table as the draw lists were last built for: each material and its pass.
+  struct MaterialPass {
+    cMaterial* material;
+    int32_t pass;
+  };
+  cArray<MaterialPass> materialPasses;
+  uint32_t seenAllocationVersion = 0;
+  uint64_t listsVersion = 1;
+  bool drawLists = true;
+  int32_t layersFromLists = 0;
   float totalTime = 0.0f;
   int32_t frameCount = 0;
   float framesPerSecond = 0.0f;

@@ -3,6 +3,7 @@
 // the drawing of one model's marked sub-meshes.
 #include <cstring>
 
+#include "render/cDrawList.h"
 #include "render/cLayer.h"
 #include "render/cMaterial.h"
 #include "render/cRenderer.h"
@@ -190,6 +191,8 @@ void cRenderer::DrawBody(cBody* body) {
   statistics[kStatBodies] += 1;
   for (int32_t i = 0; i < body->GetModelCount(); ++i) {
     DrawModel(body->GetModel(i), -1);
+    // Drawn whole: no mark of the model is left for a later walk.
+    cDrawMarks::NoteHierarchyDraw(body->GetModel(i));
     statistics[kStatModels] += 1;
   }
 }

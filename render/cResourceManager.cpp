@@ -354,6 +354,12 @@ bool cResourceManager::CountsHolders(const cTexture* texture) {
   return texture && (texture->IsManaged() || texture->IsTracked() || texture->IsRetired());
 }
 
+namespace {
+std::atomic<uint32_t> gAllocationVersion{0};
+}  // namespace
+
+uint32_t cResourceManager::GetAllocationVersion() { return gAllocationVersion.load(); }
+
 void cResourceManager::AllocateMaterial(cMaterial* material, cModel* owner, int32_t slot) {
   if (!material) return;
   platform::ScopedLock guard(GetLock());
@@ -362,6 +368,7 @@ void cResourceManager::AllocateMaterial(cMaterial* material, cModel* owner, int3
     return;
   }
   material->GetAllocations().Add(cMaterialAllocation{owner, slot});
+  gAllocationVersion.fetch_add(1);
 }
 
 void cResourceManager::ReleaseMaterial(cMaterial* material, cModel* owner, int32_t slot) {
@@ -379,6 +386,7 @@ void cResourceManager::ReleaseMaterial(cMaterial* material, cModel* owner, int32
       ++removed;
     }
   }
+  if (removed > 0) gAllocationVersion.fetch_add(1);
   if (removed == 0)
     Log(cString("Releasing non-allocated material '") + material->GetName() + "'.", 3);
   if (material->IsRetired() && list.count == 0) DeleteRetiredMaterial(material);

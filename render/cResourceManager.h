@@ -95,6 +95,8 @@ class cResourceManager : public cModule {
   void ReleaseMaterial(cMaterial* material, cModel* owner, int32_t slot);
   void AllocateTexture(cTexture* texture, cModel* owner, int32_t slot, int32_t stage);
   void ReleaseTexture(cTexture* texture, cModel* owner, int32_t slot, int32_t stage);
+  // Counts every change of a material's allocation records (the renderer's draw lists follow it).
+  static uint32_t GetAllocationVersion();
   // The (holder, stage) records of materials, fonts and layers on a texture (stage -1 for a
   // holder of the whole texture). Removing the last holder of a retired texture deletes it unless
   // keepAlive is set (the caller deletes or retires it itself).

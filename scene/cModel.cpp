@@ -4,6 +4,7 @@
 
 #include "base/MemoryManager.h"
 #include "platform/gpu.h"
+#include "render/cDrawList.h"
 #include "render/cMaterial.h"
 #include "render/cRenderer.h"
 #include "render/cResourceManager.h"
@@ -298,9 +299,12 @@ void cModel::Transform(const cMatrix4& parentMatrix, bool draw) {
   if (!visible) return;
   cMatrix4::Multiply(worldMatrix, localMatrix, parentMatrix);
   if (dirty) Build();
-  if (draw) {
-    for (int32_t i = 0; i < subMeshes.GetCount(); ++i) subMeshes[i].drawThisFrame = 1;
-  }
+  if (draw) MarkForDrawing();
+}
+
+void cModel::MarkForDrawing() {
+  for (int32_t i = 0; i < subMeshes.GetCount(); ++i) subMeshes[i].drawThisFrame = 1;
+  cDrawMarks::NoteMark(this);
 }
 
 // ---------------------------------------------------------------------------------------------

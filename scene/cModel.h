@@ -30,7 +30,7 @@ struct cSubMesh {
   int32_t indexCapacity;
   cMaterial* material;  // null: the sub-mesh is not drawn
   cTexture* textures[kStageCount];
-  uint8_t drawThisFrame;
+  uint8_t drawThisFrame;  // set through cModel::MarkForDrawing only (the renderer's lists see it)
   cString* name;        // heap string, created empty with the record
   platform::IndexBuffer* indexBuffer;
 };
@@ -53,6 +53,11 @@ class cModel {
   virtual void Update(float frameDt);
   // World matrix = local x parent; rebuilds when dirty; with draw, marks every sub-mesh.
   virtual void Transform(const cMatrix4& parentMatrix, bool draw);
+  // Marks every sub-mesh for this frame's drawing. Every mark goes through here: the renderer's
+  // per-layer draw lists rely on seeing each one (render/cDrawList.h).
+  void MarkForDrawing();
+  // The draw list that holds this model's allocation records (0: none).
+  uint32_t GetDrawListTag() const { return drawListTag; }
 
   // The vertex-format code of a format number, and the bytes of one vertex of it (0 outside the
   // table).
@@ -170,5 +175,9 @@ class cModel {
   float fadeElapsed = 0.0f;
 
  private:
+  friend class cDrawMarks;
   void EndFade();
+
+  uint32_t drawListTag = 0;
+  uint32_t markSerial = 0;  // the hierarchy-layer update that marked it last
 };
