@@ -20,6 +20,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -46,11 +47,15 @@ struct GLLink {
   std::mutex mutex;
   bool alive = true;
   std::vector<GLObjects> dead;
+  // Something waits in `dead`: every draw looks, and nearly always finds nothing to take.
+  std::atomic<bool> anyDead{false};
 
   void Bury(const GLObjects& o) {
     if (!o.texture && !o.framebuffer && !o.depth) return;
     std::lock_guard<std::mutex> g(mutex);
-    if (alive) dead.push_back(o);
+    if (!alive) return;
+    dead.push_back(o);
+    anyDead.store(true, std::memory_order_release);
   }
 };
 
@@ -432,10 +437,12 @@ void GLDevice::StartOnBackBuffer() {
 }
 
 void GLDevice::FlushDeleted() {
+  if (!link_->anyDead.load(std::memory_order_acquire)) return;
   std::vector<GLObjects> dead;
   {
     std::lock_guard<std::mutex> g(link_->mutex);
     dead.swap(link_->dead);
+    link_->anyDead.store(false, std::memory_order_relaxed);
   }
   for (const GLObjects& o : dead) {
     if (o.framebuffer) glDeleteFramebuffers(1, &o.framebuffer);

@@ -104,6 +104,7 @@ void cRenderer::FillDefaults() {
   disabledStage = cTextureStage();
   disabledStage.colorOp = platform::kOpDisable;
   disabledStage.alphaOp = platform::kOpDisable;
+  for (bool& held : stageHoldsDisabled) held = false;
 }
 
 // States that no material changes.
@@ -506,10 +507,11 @@ void cRenderer::DrawRecords(cLayer* layer, cMaterial* material, const cMaterialA
   };
   // The sub-mesh a record names, when it exists and is marked for this frame.
   auto marked = [](const cMaterialAllocation& a) -> cSubMesh* {
-    if (!a.owner || a.slot < 0 || a.slot >= a.owner->GetSubMeshCount()) return nullptr;
-    cSubMesh* s = a.owner->GetSubMesh(a.slot);
+    cSubMesh* s = a.owner ? a.owner->FindSubMeshAt(a.slot) : nullptr;
     return s && s->drawThisFrame ? s : nullptr;
   };
+  // The records name models all over memory: ask for the next ones early.
+  constexpr int32_t kAhead = 8;
 
   if (material->IsTwoSided()) {
     bool culled = false;
@@ -529,6 +531,10 @@ void cRenderer::DrawRecords(cLayer* layer, cMaterial* material, const cMaterialA
     if (culled) d->SetRenderState(platform::kRsCullMode, platform::kCullCounterClockwise);
   }
   for (int32_t k = 0; k < count; ++k) {
+    if (k + kAhead < count) __builtin_prefetch(records[k + kAhead].owner);
+    if (k + kAhead / 2 < count && records[k + kAhead / 2].owner) {
+      __builtin_prefetch(records[k + kAhead / 2].owner->FindSubMeshAt(records[k + kAhead / 2].slot));
+    }
     const cMaterialAllocation a = records[k];
     if (!marked(a)) continue;
     bind();

@@ -181,6 +181,7 @@ class cRenderer : public cModule {
   cMaterialColors defaultColors;
   platform::Material deviceMaterial;
   cTextureStage stageCache[kStageCacheSize];
+  bool stageHoldsDisabled[kStageCacheSize] = {};  // the cached record is the disabled stage's
   platform::Texture* boundTextures[kStageCacheSize] = {};
   cTextureStage defaultStage;
   cTextureStage disabledStage;

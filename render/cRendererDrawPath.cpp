@@ -114,11 +114,17 @@ void cRenderer::SetTextureStage(int32_t stage, const cTextureStage& r, bool forc
   platform::Device* d = GetDevice();
   if (!d || stage < 0 || stage >= kStageCacheSize) return;
   cTextureStage& c = stageCache[stage];
-  // Every draw passes every stage; nearly all of them are unchanged. A bitwise match sends
-  // nothing below either (equal values compare equal; a matrix holding a NaN is skipped by the
-  // device as an equal matrix).
+  // Every draw passes every stage; nearly all of them are unchanged, and most are the disabled
+  // stage, which the cache is known to hold. A bitwise match sends nothing below either (equal
+  // values compare equal; a matrix holding a NaN is skipped by the device as an equal matrix).
   static_assert(sizeof(cTextureStage) == 8 * sizeof(int32_t) + sizeof(cMatrix4), "no padding");
-  if (!force && std::memcmp(&r, &c, sizeof(cTextureStage)) == 0) return;
+  const bool disabled = &r == &disabledStage;
+  if (!force && disabled && stageHoldsDisabled[stage]) return;
+  if (!force && std::memcmp(&r, &c, sizeof(cTextureStage)) == 0) {
+    stageHoldsDisabled[stage] = stageHoldsDisabled[stage] || disabled;
+    return;
+  }
+  stageHoldsDisabled[stage] = disabled;
   auto tss = [&](int32_t wanted, int32_t cached, platform::StageState state, uint32_t sent) {
     if (force || wanted != cached) d->SetTextureStageState(stage, state, sent);
   };
@@ -248,7 +254,7 @@ void cRenderer::DrawModel(cModel* model, int32_t subMesh) {
   const int32_t stages = GetStageLimit();
 
   for (int32_t n = 0; n < model->GetSubMeshCount(); ++n) {
-    cSubMesh* s = model->GetSubMesh(n);
+    cSubMesh* s = model->FindSubMeshAt(n);
     if (!s->drawThisFrame || (subMesh != -1 && subMesh != n)) continue;
     const int32_t indexCount = s->indexBytes / indexSize;
     cMaterial* material = s->material;
@@ -258,6 +264,8 @@ void cRenderer::DrawModel(cModel* model, int32_t subMesh) {
       for (int32_t stage = 0; stage < stages; ++stage) {
         cTexture* texture = s->textures[stage];
         if (!texture) texture = material->GetStageTexture(stage);
+        // An empty stage the device already holds disabled and unbound: nothing to send.
+        if (!texture && stageHoldsDisabled[stage] && !boundTextures[stage]) continue;
         if (texture) {
           SetTextureStage(stage, *material->GetStage(stage), false);
           BindTexture(stage, texture->GetDeviceTexture(), false);

@@ -87,6 +87,10 @@ class cModel {
   uint8_t* GetIndexData(int32_t subMesh);
   int32_t GetSubMeshCount() const { return subMeshes.GetCount(); }
   cSubMesh* GetSubMesh(int32_t subMesh);  // ensures it exists
+  // The sub-mesh when it exists; never grows the list.
+  cSubMesh* FindSubMeshAt(int32_t subMesh) {
+    return subMesh >= 0 && subMesh < subMeshes.GetCount() ? &subMeshes.items[subMesh] : nullptr;
+  }
   cMaterial* GetMaterial(int32_t subMesh);
   cTexture* GetTexture(int32_t subMesh, int32_t stage);
   const cString& GetSubMeshName(int32_t subMesh);
