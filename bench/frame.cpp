@@ -2,8 +2,8 @@
 // A frame of 2,000 textured, alpha-blended quads in three layers at 960 x 600, drawn through the
 // whole draw path (layers, bodies, models, material passes, state caches, the GL device), against
 // a plain GL program drawing the same quads with the same states in the same run. Needs an X
-// display (./test.sh and .ci start Xvfb). Prints frames per second for both; ratio > 1 means the
-// engine is faster.
+// display (./test.sh and .ci start Xvfb). Prints frames per second for both and the software
+// rasteriser's thread count (LP_NUM_THREADS, or "default"); ratio > 1 means the engine is faster.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,9 +192,12 @@ int main() {
     if (r > reference) reference = r;
     if (o > ours) ours = o;
   }
+  // The software rasteriser's thread count decides most of both figures.
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  if (!threads || !*threads) threads = "default";
   std::printf("%d quads in %d layers at %d x %d, best of %d rounds of %d frames\n", kQuadCount,
               kLayerCount, kWidth, kHeight, kRounds, kTimedFrames);
-  std::printf("frame: ours %.1f fps, reference %.1f fps, ratio %.2f\n", ours, reference,
-              reference > 0 ? ours / reference : 0.0);
+  std::printf("frame: ours %.1f fps, reference %.1f fps, ratio %.2f (rasteriser threads: %s)\n",
+              ours, reference, reference > 0 ? ours / reference : 0.0, threads);
   return 0;
 }

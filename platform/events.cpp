@@ -10,6 +10,7 @@
 #include "platform/editorlink.h"
 #include "platform/instance.h"
 #include "platform/keyboard.h"
+#include "platform/window.h"
 
 namespace platform {
 
@@ -126,6 +127,8 @@ void MapEvent(const SDL_Event& e) {
       m.type = MessageType::MouseMove;
       m.x = e.motion.x;
       m.y = e.motion.y;
+      // A picture scaled into the window (full screen at another size) gets its own pixels.
+      if (const Window* window = GetMainWindow()) window->WindowToPicture(m.x, m.y);
       gQueue.push_back(std::move(m));
       break;
     }

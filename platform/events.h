@@ -10,7 +10,8 @@
 namespace platform {
 
 enum class MessageType : uint8_t {
-  MouseMove,     // x, y: pointer in window pixels
+  MouseMove,     // x, y: pointer in the pixels of the window's picture (the back buffer's when
+                 // the device shows it scaled: a position on a bar is clamped to its edge)
   MouseDown,     // button: 0 left, 1 middle, 2 right
   MouseUp,       // button
   MouseWheel,    // delta: 120 per notch, positive away from the user

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -837,6 +838,9 @@ Result GLDevice::Present() {
   const Window::PictureRect r = window_->GetPictureRect();
   glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  // Setting the viewport makes the driver take the window's size as it is now (a full-screen
+  // window gets its size from the desktop after it was made).
+  glViewport(0, 0, w, h);
   if (r.width != w || r.height != h) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -849,6 +853,7 @@ Result GLDevice::Present() {
                     same ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(sdl);
   glBindFramebuffer(GL_FRAMEBUFFER, CurrentFramebuffer());
+  ApplyViewport();
   SetEnabled(GL_SCISSOR_TEST, states_.render[kRsScissorTestEnable] != 0);
   FollowWindowSize();
   return kOk;
@@ -1213,17 +1218,24 @@ class GLGpu : public Gpu {
     DesktopMode d = platform::GetDesktopMode();
     return DisplayMode{d.width, d.height, d.refreshRate, kFormatXrgb32};
   }
+  // Full screen is a desktop-sized window that shows the back buffer scaled (no mode switch), so
+  // every size that fits the desktop is a mode: widths from the desktop's down, each with every
+  // height from the desktop's down.
   int GetModeCount(Format format) override {
     if (format != kFormatArgb32 && format != kFormatXrgb32) return 0;
-    return static_cast<int>(GetDesktopModes().size());
+    const DesktopMode d = platform::GetDesktopMode();
+    if (d.width <= 0 || d.height <= 0) return 0;
+    return static_cast<int>(std::min<int64_t>(int64_t(d.width) * d.height, INT32_MAX));
   }
   DisplayMode GetMode(Format format, int index) override {
-    std::vector<DesktopMode> modes = GetDesktopModes();
-    if ((format != kFormatArgb32 && format != kFormatXrgb32) || index < 0 ||
-        index >= static_cast<int>(modes.size()))
-      return DisplayMode{};
-    const DesktopMode& m = modes[static_cast<size_t>(index)];
-    return DisplayMode{m.width, m.height, m.refreshRate, format};
+    const DesktopMode d = platform::GetDesktopMode();
+    if (index < 0 || index >= GetModeCount(format)) return DisplayMode{};
+    return DisplayMode{d.width - index / d.height, d.height - index % d.height, d.refreshRate, format};
+  }
+  bool HasMode(Format format, int width, int height) override {
+    const DesktopMode d = platform::GetDesktopMode();
+    return GetModeCount(format) > 0 && width >= 1 && width <= d.width && height >= 1 &&
+           height <= d.height;
   }
   Caps GetCaps() override { return Caps{true, true, 4096, 4096, 8, 8}; }
   Result CreateDevice(Window* window, uint32_t vertexProcessing, PresentParams& params,

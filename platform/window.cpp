@@ -139,11 +139,15 @@ Window* Window::Create(const WindowDesc& desc) {
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    auto create = [&]() {
-      return SDL_CreateWindow(kTitle, desc.x, desc.y, std::max(desc.width, 1),
-                              std::max(desc.height, 1), flags);
-    };
+    SDL_Rect place{desc.x, desc.y, std::max(desc.width, 1), std::max(desc.height, 1)};
+    if (desc.fullscreen) {
+      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+      // Made at the desktop's size from the start: without a window manager nobody else would
+      // size it (the device shows the back buffer scaled into it).
+      SDL_Rect desktop;
+      if (SDL_GetDisplayBounds(0, &desktop) == 0) place = desktop;
+    }
+    auto create = [&]() { return SDL_CreateWindow(kTitle, place.x, place.y, place.w, place.h, flags); };
     SDL_Window* sdl = create();
     if (!sdl) {
       // A display without a visual that keeps alpha.

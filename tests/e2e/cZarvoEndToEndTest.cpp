@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/ProgramRunner.h"
+#include "tests/platform/XvfbServer.h"
 
 namespace {
 
@@ -167,6 +168,35 @@ TEST_F(EndToEnd, StartUpLogsTheBannerInOrderAndWritesADefaultConfig) {
   EXPECT_TRUE(again.WaitForLine(kInitialised)) << again.Text();
   EXPECT_TRUE(again.WaitForLine("Config file found. Loading..."));
   Close(again);
+}
+
+TEST_F(EndToEnd, AFreshStartOnAWideDesktopGoesFullScreenAtItsOwnSizeWithoutAModeSwitch) {
+  XvfbServer screen;
+  ASSERT_TRUE(screen.Start(1920, 1080)) << screen.Error();
+  env_.emplace_back("DISPLAY", screen.Display());
+  ProgramRunner game;
+  ASSERT_TRUE(StartGame(game));
+  ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
+  const int fullscreen = game.IndexOf("Screen[SCREEN]: Fullscreen 960X600.");
+  EXPECT_GE(fullscreen, 0) << game.Text();
+  EXPECT_GT(game.IndexOf("Screen[SCREEN]: Device successfully created."), fullscreen);
+  EXPECT_FALSE(game.HasLine("Trying 800x600 mode...")) << game.Text();
+  EXPECT_FALSE(game.HasLine("Trying windowed mode...")) << game.Text();
+
+  // The window covers the desktop; the 960 x 600 picture is shown scaled inside it.
+  std::string window;
+  for (int i = 0; i < 100 && window.empty(); ++i) {
+    window = Capture("DISPLAY=" + screen.Display() + " xdotool search --onlyvisible --pid " +
+                     std::to_string(game.Pid()) + " 2>/dev/null");
+    if (window.empty()) usleep(50000);
+  }
+  ASSERT_FALSE(window.empty()) << "no window shown";
+  const std::string geometry = Capture("DISPLAY=" + screen.Display() +
+                                       " xdotool getwindowgeometry --shell " +
+                                       window.substr(0, window.find('\n')));
+  EXPECT_NE(geometry.find("WIDTH=1920"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("HEIGHT=1080"), std::string::npos) << geometry;
+  Close(game);
 }
 
 TEST_F(EndToEnd, PresentConfigIsRunInsteadOfWritten) {

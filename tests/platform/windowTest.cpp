@@ -63,6 +63,42 @@ TEST(HeadlessWindow, CursorShowCountWorksLikeACounter) {
   delete w;
 }
 
+TEST(HeadlessWindow, APictureOfAnotherSizeIsFittedCentredAndPointerPositionsFollowItsScale) {
+  SetHeadlessVideo(true);
+  ASSERT_TRUE(InitVideo());
+  struct Case {
+    int clientW, clientH, pictureW, pictureH;
+    Window::PictureRect rect;
+    int x, y, pictureX, pictureY;  // a window position and where it lands in the picture
+  };
+  const Case cases[] = {
+      // Wider desktop: bars left and right; the centre is the picture's centre.
+      {1920, 1080, 960, 600, {96, 0, 1728, 1080}, 960, 540, 480, 300},
+      {1920, 1080, 960, 600, {96, 0, 1728, 1080}, 10, 540, 0, 300},      // left bar
+      {1920, 1080, 960, 600, {96, 0, 1728, 1080}, 1919, 1079, 959, 599},  // right bar
+      // Taller desktop: bars above and below.
+      {1280, 1024, 960, 600, {0, 112, 1280, 800}, 640, 5, 480, 0},
+      {1280, 1024, 800, 600, {0, 32, 1280, 960}, 1279, 512, 799, 300},
+      // The same size, and no picture size: nothing is scaled.
+      {960, 600, 960, 600, {0, 0, 960, 600}, 700, 20, 700, 20},
+      {960, 600, 0, 0, {0, 0, 960, 600}, -5, 900, -5, 900},
+  };
+  for (const Case& c : cases) {
+    WindowDesc desc;
+    desc.width = c.clientW;
+    desc.height = c.clientH;
+    Window* w = Window::Create(desc);
+    ASSERT_NE(w, nullptr);
+    w->SetPictureSize(c.pictureW, c.pictureH);
+    EXPECT_EQ(w->GetPictureRect(), c.rect) << c.clientW << " x " << c.clientH;
+    int x = c.x, y = c.y;
+    w->WindowToPicture(x, y);
+    EXPECT_EQ(x, c.pictureX) << c.x << ", " << c.y << " in " << c.clientW << " x " << c.clientH;
+    EXPECT_EQ(y, c.pictureY) << c.x << ", " << c.y << " in " << c.clientW << " x " << c.clientH;
+    delete w;
+  }
+}
+
 TEST(DisplayWindow, ShowsHidesAndCoversTheDesktopInFullScreen) {
   QV_REQUIRE_DISPLAY();
   setenv("QUILLAVEN_ASSUME_FOREGROUND", "1", 1);
