@@ -128,6 +128,12 @@ TEST_F(DesktopFullScreen, TheBackBufferIsScaledBetweenBlackBarsAndThePointerCome
   ASSERT_EQ(ch, kScreenH);
   // 960 x 600 scaled by 1.8 fills the height: 1728 pixels wide from x = 96.
   EXPECT_EQ(window->GetPictureRect(), (Window::PictureRect{96, 0, 1728, 1080}));
+  // The back buffer itself keeps its own size and rows.
+  uint32_t top = 0, bottom = 0;
+  ASSERT_TRUE(device->ReadBackBuffer(kBackW - 1, 0, 1, 1, &top));
+  ASSERT_TRUE(device->ReadBackBuffer(0, kBackH - 1, 1, 1, &bottom));
+  EXPECT_EQ(top, 0xFF000000u | kTop);
+  EXPECT_EQ(bottom, 0xFF000000u | kBottom);
 
   const std::vector<uint8_t> shot = x.Screenshot();
   ASSERT_FALSE(shot.empty()) << "no screenshot (ImageMagick's import)";

@@ -566,6 +566,31 @@ TEST_F(GpuPixels, TargetCopyKeepsTheTopRowFirst) {
   EXPECT_PIXEL_NEAR(first, 0xFFFF0000u, 2);
   EXPECT_PIXEL_NEAR(last, 0xFF00FF00u, 2);
 
+  // Part of the back buffer: its lower half fills the target.
+  const Rect lower{0, kHeight / 2, kWidth, kHeight};
+  ASSERT_EQ(device->StretchRect(back, &lower, rtLevel, nullptr, kFilterPoint), kOk);
+  ASSERT_EQ(device->GetRenderTargetData(rtLevel, sysLevel), kOk);
+  ASSERT_EQ(sys->Lock(r, true), kOk);
+  std::memcpy(&first, r.bits + 16 * 4, 4);
+  sys->Unlock();
+  EXPECT_PIXEL_NEAR(first, 0xFF00FF00u, 2);
+
+  // The back buffer read back whole keeps its top row first too.
+  Texture* whole = nullptr;
+  ASSERT_EQ(device->CreateTexture(kWidth, kHeight, 1, kUsageNone, kFormatArgb32, kPoolSystemMem, &whole),
+            kOk);
+  Surface* wholeLevel = whole->GetSurfaceLevel(0);
+  ASSERT_EQ(device->GetRenderTargetData(back, wholeLevel), kOk);
+  ASSERT_EQ(whole->Lock(r, true), kOk);
+  std::memcpy(&first, r.bits + 4 * r.pitch + 16 * 4, 4);
+  std::memcpy(&last, r.bits + (kHeight - 4) * r.pitch + 16 * 4, 4);
+  whole->Unlock();
+  EXPECT_PIXEL_NEAR(first, 0xFFFF0000u, 2);
+  EXPECT_PIXEL_NEAR(last, 0xFF00FF00u, 2);
+  wholeLevel->Release();
+  whole->Release();
+  ASSERT_EQ(device->StretchRect(back, nullptr, rtLevel, nullptr, kFilterLinear), kOk);
+
   // Drawn as a texture, v = 0 (its first row) lands at the top again.
   device->Clear(kClearTarget, 0xFF000000, 1.0f, 0);
   UseTexture(rt, kOpSelectArg1);
