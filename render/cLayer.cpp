@@ -43,6 +43,12 @@ constexpr float kConstructAspect = 1.6f;
 constexpr float kFrameHalfAngle = kPi / 8.0f;
 constexpr float kNear = 1.0f;
 constexpr float kFar = 1000.0f;
+
+void Prefetch(cBody* body) {
+  __builtin_prefetch(body);
+  __builtin_prefetch(&body->GetLocalMatrix());
+  __builtin_prefetch(&body->GetWorldMatrix());
+}
 }  // namespace
 
 cLayer::cLayer() {
@@ -114,8 +120,16 @@ void cLayer::Update(float dt) {
   if (paused) dt = 0.0f;
   if (updateObjects && visible) {
     const cMatrix4 identity;
-    for (int32_t i = 0; i < objects.GetCount(); ++i) objects[i]->Update(dt, dt);
-    for (int32_t i = 0; i < objects.GetCount(); ++i) objects[i]->Transform(identity, true);
+    // The bodies lie all over memory: ask for the next ones early.
+    constexpr int32_t kAhead = 4;
+    for (int32_t i = 0; i < objects.GetCount(); ++i) {
+      if (i + kAhead < objects.GetCount()) Prefetch(objects[i + kAhead]);
+      objects[i]->Update(dt, dt);
+    }
+    for (int32_t i = 0; i < objects.GetCount(); ++i) {
+      if (i + kAhead < objects.GetCount()) Prefetch(objects[i + kAhead]);
+      objects[i]->Transform(identity, true);
+    }
   }
 }
 
