@@ -510,8 +510,6 @@ void cRenderer::DrawRecords(cLayer* layer, cMaterial* material, const cMaterialA
     cSubMesh* s = a.owner ? a.owner->FindSubMeshAt(a.slot) : nullptr;
     return s && s->drawThisFrame ? s : nullptr;
   };
-  // The records name models all over memory: ask for the next ones early.
-  constexpr int32_t kAhead = 8;
 
   if (material->IsTwoSided()) {
     bool culled = false;
@@ -530,6 +528,8 @@ void cRenderer::DrawRecords(cLayer* layer, cMaterial* material, const cMaterialA
     }
     if (culled) d->SetRenderState(platform::kRsCullMode, platform::kCullCounterClockwise);
   }
+  // The records name models all over memory: ask for the next ones early.
+  constexpr int32_t kAhead = 8;
   for (int32_t k = 0; k < count; ++k) {
     if (k + kAhead < count) __builtin_prefetch(records[k + kAhead].owner);
     if (k + kAhead / 2 < count && records[k + kAhead / 2].owner) {
