@@ -1,4 +1,5 @@
-// The same sources give the same bytes: two builds into fresh folders are identical, file by file.
+// The same sources give the same bytes: a build into a fresh folder is identical, file by file, to
+// the one the other tests read.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -23,10 +24,9 @@ std::map<std::string, std::string> Contents(const fs::path& root) {
 }
 
 TEST(DataDeterminismTest, TwoBuildsGiveIdenticalBytes) {
-  datatest::TempFolder first, second;
-  ASSERT_TRUE(datatest::BuildAll(first.Path()));
-  ASSERT_TRUE(datatest::BuildAll(second.Path()));
-  const auto a = Contents(first.Path()), b = Contents(second.Path());
+  datatest::TempFolder fresh;
+  ASSERT_TRUE(datatest::BuildAll(fresh.Path()));
+  const auto a = Contents(fresh.Path()), b = Contents(datatest::BuiltRun());
   ASSERT_FALSE(a.empty());
   ASSERT_EQ(a.size(), b.size());
   for (const auto& [name, bytes] : a) {

@@ -18,8 +18,8 @@ struct Declared {
   int width = 0, height = 0, textureWidth = 0, textureHeight = 0;
 };
 
-Declared ReadDeclared(const std::string& description) {
-  auto keys = datatest::Keys(description);
+Declared ReadDeclared(const datatest::Description& description) {
+  auto keys = datatest::Keys(description.lines);
   Declared d;
   d.output = keys["output"];
   std::istringstream(keys["size"]) >> d.width >> d.height;
@@ -35,7 +35,7 @@ bool EndsWith(const std::string& s, const std::string& end) {
 TEST(ImageMakerTest, EveryImageDecodesToItsDeclaredSize) {
   BuiltDataEnv env;
   int textures = 0, jpegs = 0;
-  for (const std::string& desc : datatest::Descriptions("images")) {
+  for (const datatest::Description& desc : datatest::Expanded("images")) {
     const Declared d = ReadDeclared(desc);
     SCOPED_TRACE(d.output);
     cTexture t;
@@ -102,6 +102,49 @@ TEST(ImageMakerTest, DrawsDescriptionsInTheTextureLayout) {
   EXPECT_NEAR(int(mixed & 0xFF), 0xC0 / 2, 2);
 }
 
+// A family of two images from one description, drawn in units of two pixels: rounded boxes with a
+// shade, outlines with clear insides, lines with round ends and ellipses, each where the row and
+// the scale put it.
+TEST(ImageMakerTest, DrawsEachRowOfAFamilyWithItsShapesAtTheirScale) {
+  BuiltDataEnv env;
+  datatest::TempFolder src;
+  std::ofstream(src.Path() / "family.txt") << "row red FFFF0000 2\n"
+                                              "row blue FF0000FF 1\n"
+                                              "output Data/Textures/fam_$1.ztx\n"
+                                              "size 64 32\n"
+                                              "scale $3\n"
+                                              "rect 1 1 9 9 2 $2 FF000000\n"
+                                              "frame 12 1 20 9 1 1 FFFFFFFF\n"
+                                              "line 1 12 15 12 2 FF00FF00\n"
+                                              "ellipse 24 4 4 2 FFFFFF00\n";
+  ASSERT_TRUE(datatest::Run(datatest::Tool("imagemaker") + " --out " + datatest::Quote(std::filesystem::current_path().string()) +
+                            " " + datatest::Quote((src.Path() / "family.txt").string())));
+  cTexture red, blue;
+  ASSERT_TRUE(red.LoadFile("fam_red", cTexture::kKindNormal, false));
+  ASSERT_TRUE(blue.LoadFile("fam_blue", cTexture::kKindNormal, false));
+  // Scale 2: the box spans pixels 2-18, shaded from red at the top to black at the bottom.
+  EXPECT_GT(TexelAt(&red, 10, 3) >> 16 & 0xFF, 0xD0u);
+  EXPECT_LT(TexelAt(&red, 10, 17) >> 16 & 0xFF, 0x20u);
+  EXPECT_EQ(TexelAt(&red, 10, 10) >> 24, 0xFFu);
+  EXPECT_EQ(TexelAt(&red, 2, 2) >> 24, 0x00u);  // the rounded corner
+  EXPECT_EQ(TexelAt(&red, 20, 10) >> 24, 0x00u);
+  // The outline: its edge drawn, its inside clear.
+  EXPECT_EQ(TexelAt(&red, 24, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(TexelAt(&red, 32, 10) >> 24, 0x00u);
+  // The line along y = 24 from x 2 to 30, its round end reaching 1 unit past the end point.
+  EXPECT_EQ(TexelAt(&red, 16, 24), 0xFF00FF00u);
+  EXPECT_GT(TexelAt(&red, 31, 24) >> 24, 0x80u);
+  EXPECT_EQ(TexelAt(&red, 34, 24) >> 24, 0x00u);
+  EXPECT_EQ(TexelAt(&red, 16, 28) >> 24, 0x00u);
+  // The ellipse: 8 wide and 4 high around (48, 8).
+  EXPECT_EQ(TexelAt(&red, 54, 8), 0xFFFFFF00u);
+  EXPECT_EQ(TexelAt(&red, 48, 13) >> 24, 0x00u);
+  // Scale 1 and the second row's colour: the box spans pixels 1-9.
+  EXPECT_GT(TexelAt(&blue, 5, 2) & 0xFF, 0xB0u);
+  EXPECT_EQ(TexelAt(&blue, 5, 2) >> 16 & 0xFF, 0x00u);
+  EXPECT_EQ(TexelAt(&blue, 14, 5) >> 24, 0x00u);
+}
+
 TEST(ImageMakerTest, RefusesFaultyDescriptions) {
   datatest::TempFolder dir;
   const std::string cases[] = {
@@ -112,6 +155,10 @@ TEST(ImageMakerTest, RefusesFaultyDescriptions) {
       "output a.ztx\nsize 4 4\nfill red\n",                         // bad colour
       "output a.ztx\nsize 4 4\nsparkle 1 2\n",                      // unknown command
       "output a.ztx\nsize 4 4\ntext nofont 0 0 8 8 0 FFFFFFFF left \"x\"\n",  // missing font
+      "row a\noutput a.ztx\nsize 4 4\nfill $2\n",                       // a value the row lacks
+      "row\noutput a.ztx\nsize 4 4\n",                                  // a row without values
+      "output a.ztx\nsize 4 4\nscale 0\n",                              // no scale
+      "output a.ztx\nsize 4 4\nrect 0 0 2 2 1\n",                       // no colour
   };
   for (const std::string& text : cases) {
     std::ofstream(dir.Path() / "d.txt", std::ios::trunc) << text;

@@ -26,13 +26,9 @@ struct Described {
 
 std::vector<Described> DescribedModels() {
   std::vector<Described> out;
-  for (const std::string& desc : datatest::Descriptions("models")) {
+  for (const datatest::Description& desc : datatest::Expanded("models")) {
     Described d;
-    std::ifstream in(desc);
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream ls(line);
-      std::string key, path;
-      if (!(ls >> key >> path) || key != "output") continue;
+    for (const std::string& path : datatest::All(desc.lines, "output")) {
       if (d.model.empty()) {
         d.model = path;
       } else {
@@ -266,6 +262,63 @@ TEST(ModelMakerTest, WritesOutwardFacesBlendedWeightsAndEasedKeys) {
   EXPECT_NEAR(linear.tracks[1].rotations[1].z, 22.5, 1e-3);
 }
 
+// A turned profile closed at both ends, a two-sided outline, and poses keyed by name: the same
+// tracks as the turn and move lines they stand for.
+TEST(ModelMakerTest, TurnsProfilesFillsOutlinesOnBothSidesAndKeysPoses) {
+  datatest::TempFolder dir;
+  ASSERT_TRUE(Make(dir,
+                   "output Data/Models/p.z3dt\n"
+                   "bone Root Scene_Root 0 0 0\n"
+                   "bone Arm Root 1 0 0\n"
+                   "mesh m\n"
+                   "cluster robe tex\n"
+                   "lathe 0 0 0 0 -1 2 -1 1 1 0 1.5 seg 8 bone Root\n"
+                   "cluster wings_alpha tex\n"
+                   "sheet 0 5 0 0 0 2 1 1 2 -1 2 -2 1 bone Arm\n"
+                   "pose up turn Arm 0 0 45 Root 10 0 0\n"
+                   "pose up move Root 0 1 0\n"
+                   "output Data/Models/p.zant\n"
+                   "frames 4\n"
+                   "key 0 up\n"
+                   "turn 4 Arm 0 0 0 Root 0 0 0\n"));
+  const fs::path models = dir.Path() / "run/Data/Models";
+  const modeltext::Model m = modeltext::ReadModel(modeltext::ReadFile((models / "p.z3dt").string()));
+  for (const std::string& p : m.problems) ADD_FAILURE() << p;
+  const modeltext::Node* mesh = m.Find("m");
+  ASSERT_TRUE(mesh);
+  ASSERT_EQ(mesh->clusters.size(), 2u);
+  // The profile's rings: 4 points of 9 vertices, the top and bottom pinched shut; every face of
+  // the turned shape points away from the axis or along it at the ends.
+  const size_t lathe = 4 * 9;
+  ASSERT_EQ(mesh->vertices.size(), lathe + 2 * 6);
+  for (size_t i = 0; i < lathe; ++i) {
+    const Vec3 p = mesh->vertices[i], n = mesh->normals[i];
+    EXPECT_GE(n.x * p.x + n.z * p.z + n.y * (p.y - 0.2), -1e-3) << "vertex " << i;
+  }
+  EXPECT_NEAR(mesh->vertices[0].y, -1.0, 1e-4);
+  EXPECT_NEAR(mesh->vertices[lathe - 1].y, 1.5, 1e-4);
+  // The outline: a front and a back fan of 5 triangles each, facing +z and -z.
+  size_t front = 0, back = 0;
+  for (const auto& tri : mesh->triangles) {
+    if (size_t(tri[0]) < lathe) continue;
+    const Vec3 a = mesh->vertices[size_t(tri[0])], b = mesh->vertices[size_t(tri[1])], c = mesh->vertices[size_t(tri[2])];
+    const double z = Cross(Sub(b, a), Sub(c, a)).z;
+    front += z > 0, back += z < 0;
+  }
+  EXPECT_EQ(front, 5u);
+  EXPECT_EQ(back, 5u);
+  for (size_t i = lathe; i < mesh->vertices.size(); ++i) EXPECT_EQ(mesh->weights[i], (std::vector<double>{0, 1}));
+  // The pose keys frame 0 of both nodes, turns and offset alike.
+  const modeltext::Animation a = modeltext::ReadAnimation(modeltext::ReadFile((models / "p.zant").string()));
+  for (const std::string& p : a.problems) ADD_FAILURE() << p;
+  ASSERT_EQ(a.tracks.size(), 3u);
+  EXPECT_NEAR(a.tracks[1].rotations[0].z, 45.0, 1e-3);
+  EXPECT_NEAR(a.tracks[0].rotations[0].x, 10.0, 1e-3);
+  EXPECT_NEAR(a.tracks[0].positions[0].y, 1.0, 1e-4);
+  EXPECT_NEAR(a.tracks[0].positions[4].y, 1.0, 1e-4);  // no later key: held
+  EXPECT_NEAR(a.tracks[1].rotations[4].z, 0.0, 1e-3);
+}
+
 TEST(ModelMakerTest, RefusesDescriptionsTheLoadersCouldNotRead) {
   const std::string head = "output Data/Models/a.z3dt\nbone B Scene_Root 0 0 0\nmesh m\ncluster c tex\n";
   std::string clusters = "output Data/Models/a.z3dt\nmesh m\n";
@@ -298,6 +351,12 @@ TEST(ModelMakerTest, RefusesDescriptionsTheLoadersCouldNotRead) {
       {"an animation without frames", head + "quad 0 0 0 1 1 bone B\noutput Data/Models/a.zant\n"},
       {"a bone after the first animation", head + "quad 0 0 0 1 1 bone B\noutput Data/Models/a.zant\nframes 2\nbone C B 0 0 0\n"},
       {"an unknown line", head + "pyramid 0 0 0 1 1\n"},
+      {"a profile of one point", head + "lathe 0 0 0 1 0 bone B\n"},
+      {"an outline of two points", head + "sheet 0 0 0 0 0 1 1 bone B\n"},
+      {"an outline of no size", head + "sheet 0 0 0 0 0 1 0 2 0 bone B\n"},
+      {"a pose of an unknown node", head + "quad 0 0 0 1 1 bone B\npose p turn X 0 0 0\n"},
+      {"a pose naming a node twice", head + "quad 0 0 0 1 1 bone B\npose p turn B 0 0 0 B 1 0 0\n"},
+      {"a key of an unknown pose", head + "quad 0 0 0 1 1 bone B\noutput Data/Models/a.zant\nframes 2\nkey 0 p\n"},
   };
   for (const Case& c : cases) {
     datatest::TempFolder dir;

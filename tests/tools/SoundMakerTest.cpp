@@ -37,8 +37,8 @@ Decoded Decode(const std::string& path) {
 TEST(SoundMakerTest, EverySoundDecodesToItsDeclaredLengthAndChannels) {
   const auto& run = datatest::BuiltRun();
   int sounds = 0;
-  for (const std::string& desc : datatest::Descriptions("sounds")) {
-    auto keys = datatest::Keys(desc);
+  for (const datatest::Description& desc : datatest::Expanded("sounds")) {
+    auto keys = datatest::Keys(desc.lines);
     SCOPED_TRACE(keys["output"]);
     const Decoded d = Decode((run / keys["output"]).string());
     EXPECT_EQ(d.channels, std::atoi(keys["channels"].c_str()));
@@ -87,6 +87,36 @@ TEST(SoundMakerTest, EverySoundTheDuelNamesHasItsChannels) {
   EXPECT_GE(sounds, 60);
 }
 
+// Zero crossings of the first channel from a rising side to a falling one: a tone's frequency
+// times its length.
+int RisingCrossings(const std::string& path) {
+  cOggReader reader;
+  if (!reader.Open(path.c_str())) return -1;
+  std::vector<int16_t> pcm(4096 * 2);
+  int crossings = 0, last = 0;
+  for (int32_t n; (n = reader.ReadFrames(pcm.data(), 4096, reader.GetChannels())) > 0;) {
+    for (int32_t i = 0; i < n; ++i) {
+      const int v = pcm[size_t(i * reader.GetChannels())];
+      if (last < 0 && v >= 0) ++crossings;
+      last = v;
+    }
+  }
+  return crossings;
+}
+
+// One description as a family of voices: each row its own file, its tones raised by its pitch.
+TEST(SoundMakerTest, MakesOneSoundPerRowAtTheRowsPitch) {
+  datatest::TempFolder dir;
+  std::ofstream(dir.Path() / "voice.txt") << "row low 1\nrow high 2\n"
+                                             "output Data/Audio/sfx/v_$1.ogg\n"
+                                             "channels 1\nlength 1\npitch $2\n"
+                                             "voice sine 0 1 200 200 0.8 0 0 0 0\n";
+  ASSERT_TRUE(datatest::Run(datatest::Tool("soundmaker") + " --out " + datatest::Quote(dir.Path().string()) + " " +
+                            datatest::Quote((dir.Path() / "voice.txt").string())));
+  EXPECT_NEAR(RisingCrossings((dir.Path() / "Data/Audio/sfx/v_low.ogg").string()), 200, 3);
+  EXPECT_NEAR(RisingCrossings((dir.Path() / "Data/Audio/sfx/v_high.ogg").string()), 400, 3);
+}
+
 TEST(SoundMakerTest, RefusesFaultyDescriptions) {
   datatest::TempFolder dir;
   const std::string cases[] = {
@@ -96,6 +126,8 @@ TEST(SoundMakerTest, RefusesFaultyDescriptions) {
       "output a.ogg\nlength 1\nvoice hum 0 1 440 440 1 0 0 0 0\n",     // unknown wave
       "output a.ogg\nlength 1\nvoice sine 0 1 440 440 1 0 0 0\n",      // missing field
       "output a.ogg\nlength 1\nnote sine 0 x 60 1 0 0\n",              // not a number
+      "output a.ogg\nlength 1\npitch 0\n",                              // no pitch
+      "row x\noutput a.ogg\nlength $2\n",                               // a value the row lacks
   };
   for (const std::string& text : cases) {
     std::ofstream(dir.Path() / "d.txt", std::ios::trunc) << text;

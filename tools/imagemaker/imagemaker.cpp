@@ -15,9 +15,19 @@
 //   disc      <cx> <cy> <radius> <colour>
 //   ring      <cx> <cy> <radius> <width> <colour>
 //   polygon   <colour> <x> <y> <x> <y> <x> <y> ...
+//   ellipse   <cx> <cy> <radius x> <radius y> <colour>
+//   rect      <x0> <y0> <x1> <y1> <corner radius> <colour> [<bottom colour>]
+//                                          a rounded rectangle, optionally shaded top to bottom
+//   frame     <x0> <y0> <x1> <y1> <corner radius> <width> <colour>
+//                                          the outline of a rounded rectangle
+//   line      <x0> <y0> <x1> <y1> <width> <colour>      with round ends
 //   noise     <seed> <amount 0-255>        adds the same grain to red, green and blue
 //   text      <font> <x> <y> <cell width> <cell height> <spacing> <colour> <left|centre|right> "<text>"
-// Shapes are blended over what is drawn, with their edges smoothed. Text uses the game's own
+//   scale     <factor>                     the lines after it give coordinates and lengths in
+//                                          units of that many pixels (a picture drawn once in
+//                                          its layout's units and written at several sizes)
+// Shapes are blended over what is drawn, with their edges smoothed. A description may make a
+// family of images from "row" lines (tools/common/ToolSupport.h). Text uses the game's own
 // fonts (the font maker's output below --fonts) and lays glyphs out as the text widget does. The
 // texels outside the image of a .ztx are transparent white; a .jpg drops the alpha channel.
 #include <algorithm>
@@ -262,8 +272,16 @@ class Maker {
   Maker(std::string out, std::string fonts) : outRoot_(std::move(out)), fontRoot_(std::move(fonts)) {}
 
   bool Make(const std::string& path) {
-    std::vector<std::string> text;
-    if (!toolsupport::ReadLines(path, text)) return Fail("cannot read " + path);
+    std::vector<std::vector<std::string>> copies;
+    if (!toolsupport::ReadDescription(path, copies)) return false;
+    bool ok = true;
+    for (const std::vector<std::string>& text : copies) ok = MakeOne(path, text) && ok;
+    return ok;
+  }
+
+ private:
+  bool MakeOne(const std::string& path, const std::vector<std::string>& text) {
+    scale_ = 1;
     std::vector<std::vector<std::string>> lines;
     std::vector<int> lineNos;
     for (size_t n = 0; n < text.size(); ++n) {
@@ -296,7 +314,6 @@ class Maker {
     return Fail(path + ": output must end in .ztx or .jpg");
   }
 
- private:
   static bool Nums(const std::vector<std::string>& l, size_t from, size_t count, std::vector<float>& out) {
     for (size_t i = from; i < from + count; ++i) {
       if (i >= l.size()) return false;
@@ -307,17 +324,28 @@ class Maker {
     return true;
   }
 
+  // Coordinates and lengths, in the units of the last scale line.
+  bool Lengths(const std::vector<std::string>& l, size_t from, size_t count, std::vector<float>& out) const {
+    if (!Nums(l, from, count, out)) return false;
+    for (size_t i = out.size() - count; i < out.size(); ++i) out[i] *= scale_;
+    return true;
+  }
+
   bool Draw(Canvas& cv, const std::vector<std::string>& l) {
     const std::string& op = l[0];
     std::vector<float> v;
     Rgba c1, c2;
     if (op == "output" || op == "size" || op == "texture" || op == "quality") return true;
+    if (op == "scale" && l.size() == 2 && Nums(l, 1, 1, v) && v[0] > 0) {
+      scale_ = v[0];
+      return true;
+    }
     if (op == "fill" && l.size() == 2 && ParseColour(l[1], c1)) {
       for (int y = 0; y < cv.Height(); ++y)
         for (int x = 0; x < cv.Width(); ++x) cv.Blend(x, y, c1, 1);
       return true;
     }
-    if ((op == "vgradient" || op == "hgradient") && l.size() == 7 && Nums(l, 1, 4, v) &&
+    if ((op == "vgradient" || op == "hgradient") && l.size() == 7 && Lengths(l, 1, 4, v) &&
         ParseColour(l[5], c1) && ParseColour(l[6], c2)) {
       bool vertical = op == "vgradient";
       float span = vertical ? v[3] - v[1] : v[2] - v[0];
@@ -329,7 +357,7 @@ class Maker {
       }
       return true;
     }
-    if (op == "radial" && l.size() == 6 && Nums(l, 1, 3, v) && ParseColour(l[4], c1) && ParseColour(l[5], c2)) {
+    if (op == "radial" && l.size() == 6 && Lengths(l, 1, 3, v) && ParseColour(l[4], c1) && ParseColour(l[5], c2)) {
       for (int y = 0; y < cv.Height(); ++y) {
         for (int x = 0; x < cv.Width(); ++x) {
           float d = std::hypot(x + 0.5f - v[0], y + 0.5f - v[1]);
@@ -338,8 +366,8 @@ class Maker {
       }
       return true;
     }
-    if ((op == "disc" && l.size() == 5 && Nums(l, 1, 3, v) && ParseColour(l[4], c1)) ||
-        (op == "ring" && l.size() == 6 && Nums(l, 1, 4, v) && ParseColour(l[5], c1))) {
+    if ((op == "disc" && l.size() == 5 && Lengths(l, 1, 3, v) && ParseColour(l[4], c1)) ||
+        (op == "ring" && l.size() == 6 && Lengths(l, 1, 4, v) && ParseColour(l[5], c1))) {
       float r = v[2], half = op == "ring" ? v[3] / 2 : 0;
       int x0 = std::max(0, int(v[0] - r - half - 2)), x1 = std::min(cv.Width(), int(v[0] + r + half + 2));
       int y0 = std::max(0, int(v[1] - r - half - 2)), y1 = std::min(cv.Height(), int(v[1] + r + half + 2));
@@ -352,7 +380,7 @@ class Maker {
       return true;
     }
     if (op == "polygon" && l.size() >= 8 && (l.size() - 2) % 2 == 0 && ParseColour(l[1], c1) &&
-        Nums(l, 2, l.size() - 2, v)) {
+        Lengths(l, 2, l.size() - 2, v)) {
       Polygon(cv, c1, v);
       return true;
     }
@@ -366,7 +394,38 @@ class Maker {
       }
       return true;
     }
-    if (op == "text" && l.size() == 10 && Nums(l, 2, 5, v) && ParseColour(l[7], c1) &&
+    if (op == "ellipse" && l.size() == 6 && Lengths(l, 1, 4, v) && v[2] > 0 && v[3] > 0 && ParseColour(l[5], c1)) {
+      Shape(cv, v[0] - v[2], v[1] - v[3], v[0] + v[2], v[1] + v[3], c1, nullptr, [&](float x, float y) {
+        // The distance in units of the smaller radius, near enough for a smooth edge.
+        const float dx = (x - v[0]) / v[2], dy = (y - v[1]) / v[3];
+        return (std::sqrt(dx * dx + dy * dy) - 1) * std::min(v[2], v[3]);
+      });
+      return true;
+    }
+    if (op == "rect" && (l.size() == 7 || l.size() == 8) && Lengths(l, 1, 5, v) && ParseColour(l[6], c1) &&
+        (l.size() == 7 || ParseColour(l[7], c2))) {
+      Shape(cv, v[0], v[1], v[2], v[3], c1, l.size() == 8 ? &c2 : nullptr,
+            [&](float x, float y) { return RoundedBoxDistance(x, y, v[0], v[1], v[2], v[3], v[4]); });
+      return true;
+    }
+    if (op == "frame" && l.size() == 8 && Lengths(l, 1, 6, v) && ParseColour(l[7], c1)) {
+      const float half = v[5] / 2;
+      Shape(cv, v[0] - half, v[1] - half, v[2] + half, v[3] + half, c1, nullptr, [&](float x, float y) {
+        return std::fabs(RoundedBoxDistance(x, y, v[0], v[1], v[2], v[3], v[4])) - half;
+      });
+      return true;
+    }
+    if (op == "line" && l.size() == 7 && Lengths(l, 1, 5, v) && ParseColour(l[6], c1)) {
+      const float half = v[4] / 2;
+      Shape(cv, std::min(v[0], v[2]) - half, std::min(v[1], v[3]) - half, std::max(v[0], v[2]) + half,
+            std::max(v[1], v[3]) + half, c1, nullptr, [&](float x, float y) {
+              const float ex = v[2] - v[0], ey = v[3] - v[1], len2 = ex * ex + ey * ey;
+              const float t = len2 > 0 ? std::clamp(((x - v[0]) * ex + (y - v[1]) * ey) / len2, 0.0f, 1.0f) : 0;
+              return std::hypot(x - v[0] - t * ex, y - v[1] - t * ey) - half;
+            });
+      return true;
+    }
+    if (op == "text" && l.size() == 10 && Lengths(l, 2, 5, v) && ParseColour(l[7], c1) &&
         (l[8] == "left" || l[8] == "centre" || l[8] == "right")) {
       auto it = fonts_.find(l[1]);
       if (it == fonts_.end()) {
@@ -376,14 +435,38 @@ class Maker {
       }
       std::vector<int> glyphs;
       if (!GlyphCodes(l[9], glyphs)) return false;
-      Text(cv, it->second, v[0], v[1], v[2], v[3], v[4], c1, l[8], glyphs);
+      Text(cv, it->second, v[0], v[1], v[2], v[3], v[4] / scale_, c1, l[8], glyphs);
       return true;
     }
     return false;
   }
 
+  // Blends the colour (shaded from c to bottom over the box when bottom is given) over every
+  // pixel of the box by the coverage of the signed distance.
+  template <class Distance>
+  static void Shape(Canvas& cv, float x0, float y0, float x1, float y1, const Rgba& c, const Rgba* bottom,
+                    Distance distance) {
+    const int px0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
+    const int px1 = std::min(cv.Width(), static_cast<int>(std::ceil(x1)) + 1);
+    const int py0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
+    const int py1 = std::min(cv.Height(), static_cast<int>(std::ceil(y1)) + 1);
+    for (int y = py0; y < py1; ++y) {
+      const Rgba colour = bottom && y1 > y0 ? Lerp(c, *bottom, (y + 0.5f - y0) / (y1 - y0)) : c;
+      for (int x = px0; x < px1; ++x) cv.Blend(x, y, colour, Coverage(distance(x + 0.5f, y + 0.5f)));
+    }
+  }
+
+  static float RoundedBoxDistance(float x, float y, float x0, float y0, float x1, float y1, float r) {
+    r = std::clamp(r, 0.0f, std::min(x1 - x0, y1 - y0) / 2);
+    const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    const float qx = std::fabs(x - cx) - ((x1 - x0) / 2 - r), qy = std::fabs(y - cy) - ((y1 - y0) / 2 - r);
+    const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+    return outside + std::min(std::max(qx, qy), 0.0f) - r;
+  }
+
   std::string outRoot_, fontRoot_;
   std::map<std::string, Font> fonts_;
+  float scale_ = 1;
 };
 
 }  // namespace

@@ -38,11 +38,17 @@
 //   move     <frame> <node> <dx> <dy> <dz> [<node> <dx> <dy> <dz>]...
 //                                     key poses: a rotation, and an offset from the neutral
 //                                     position; frames between keys ease from one to the next
+//   pose     <name> <turn|move> <node> <x> <y> <z> [<node> <x> <y> <z>]...
+//                                     names a set of turns and offsets (anywhere after its nodes;
+//                                     naming a pose again adds to it)
+//   key      <frame> <pose> [<pose>]...
+//                                     the turn and move keys of whole poses at one frame
 // A mesh is either skinned in every shape or in none. Every animation writes both keys of every
 // node at every frame, so that a playing track replaces each node's local matrix. Numbers are
 // written with four decimals whatever the locale; lines end with CR LF. Nothing is written for a
 // description that breaks a rule of the model files (names of at most 127 bytes without blanks,
-// commas or quotes; at most 31 named clusters and 65,536 vertices a mesh).
+// commas or quotes; at most 31 named clusters and 65,536 vertices a mesh). A description may
+// make a family of models from "row" lines (tools/common/ToolSupport.h).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -130,11 +136,23 @@ struct Animation {
   std::vector<std::vector<Key>> turns, moves;  // per node, in frame order
 };
 
+struct PoseKey {
+  bool turn = true;
+  int node = 0;
+  Vec3 value;
+};
+
+struct Pose {
+  std::string name;
+  std::vector<PoseKey> keys;
+};
+
 struct Model {
   std::string output, objectName;
   std::vector<Node> nodes;
   std::vector<Mesh> meshes;
   std::vector<Animation> animations;
+  std::vector<Pose> poses;
 };
 
 bool Number(const std::string& s, double& v) {
@@ -183,10 +201,18 @@ class Maker {
   explicit Maker(std::string out) : outRoot_(std::move(out)) {}
 
   bool Make(const std::string& path) {
+    std::vector<std::vector<std::string>> copies;
+    if (!toolsupport::ReadDescription(path, copies)) return false;
+    bool ok = true;
+    for (const std::vector<std::string>& text : copies) ok = MakeOne(path, text) && ok;
+    return ok;
+  }
+
+ private:
+  bool MakeOne(const std::string& path, const std::vector<std::string>& text) {
     path_ = path;
+    cluster_ = -1;
     Model model;
-    std::vector<std::string> text;
-    if (!toolsupport::ReadLines(path, text)) return Fail("cannot read " + path);
     for (size_t n = 0; n < text.size(); ++n) {
       line_ = static_cast<int>(n) + 1;
       std::istringstream ls(text[n]);
@@ -209,7 +235,6 @@ class Maker {
     return true;
   }
 
- private:
   bool Error(const std::string& what) const {
     return Fail(path_ + (line_ ? ":" + std::to_string(line_) : std::string()) + ": " + what);
   }
@@ -247,7 +272,8 @@ class Maker {
       if (k == "cluster") return NewCluster(model, w);
       return Shape(model, w);
     }
-    if (k == "frames" || k == "turn" || k == "move" || k == "linear") {
+    if (k == "pose") return NewPose(model, w);
+    if (k == "frames" || k == "turn" || k == "move" || k == "linear" || k == "key") {
       if (!animating) return Error("'" + k + "' before an animation's output line");
       Animation& a = model.animations.back();
       if (k == "frames") {
@@ -260,6 +286,7 @@ class Maker {
         a.linear = true;
         return true;
       }
+      if (k == "key") return PoseKeys(model, a, w);
       return Keys(model, a, w);
     }
     return Error("unknown line '" + k + "'");
@@ -338,7 +365,8 @@ class Maker {
   }
 
   static bool IsShape(const std::string& k) {
-    return k == "box" || k == "cylinder" || k == "cone" || k == "sphere" || k == "disc" || k == "quad";
+    return k == "box" || k == "cylinder" || k == "cone" || k == "sphere" || k == "disc" || k == "quad" ||
+           k == "lathe" || k == "sheet";
   }
 
   static size_t ShapeNumbers(const std::string& k) {
@@ -403,13 +431,27 @@ class Maker {
   bool Shape(Model& model, const std::vector<std::string>& w) {
     if (model.meshes.empty() || model.nodes.back().mesh < 0) return Error(w[0] + " outside a mesh");
     if (cluster_ < 0) return Error(w[0] + " before the mesh's first cluster line");
-    const size_t count = ShapeNumbers(w[0]);
+    const bool outline = w[0] == "lathe" || w[0] == "sheet";
+    size_t count = ShapeNumbers(w[0]);
+    if (outline) {
+      // As many numbers as stand before the first option.
+      double ignored;
+      count = 0;
+      while (1 + count < w.size() && Number(w[1 + count], ignored)) ++count;
+      const size_t least = w[0] == "lathe" ? 7 : 9;
+      if (count < least || (count - 3) % 2 != 0) return Error("bad " + w[0] + " line");
+    }
     std::vector<double> v(count);
     if (w.size() < 1 + count) return Error("bad " + w[0] + " line");
     for (size_t i = 0; i < count; ++i)
       if (!Number(w[1 + i], v[i])) return Error("bad " + w[0] + " line");
-    for (size_t i = 3; i < count; ++i)
-      if (v[i] <= 0) return Error(w[0] + " of no size");
+    if (w[0] == "lathe") {
+      for (size_t i = 3; i < count; i += 2)
+        if (v[i] < 0) return Error("lathe with a negative radius");
+    } else if (!outline) {
+      for (size_t i = 3; i < count; ++i)
+        if (v[i] <= 0) return Error(w[0] + " of no size");
+    }
     ShapeOptions o;
     if (!Options(model, w, 1 + count, o)) return false;
     Mesh& mesh = model.meshes.back();
@@ -426,6 +468,8 @@ class Maker {
     if (k == "sphere") Ellipsoid(v[3], v[4], v[5], o.segments, o.rings);
     if (k == "disc") Disc(v[3], o.segments);
     if (k == "quad") Face({0, 0, 0}, {0, 0, 1}, {0, 1, 0}, v[3], v[4]);
+    if (k == "lathe" && !Lathe(std::vector<double>(v.begin() + 3, v.end()), o.segments)) return false;
+    if (k == "sheet" && !Sheet(std::vector<double>(v.begin() + 3, v.end()))) return false;
 
     const uint32_t base = static_cast<uint32_t>(mesh.vertices.size());
     if (mesh.vertices.size() + shape_.vertices.size() > kMaxVertices)
@@ -549,6 +593,61 @@ class Maker {
 
   void Disc(double radius, int segments) { Cap(radius, 0, {0, 1, 0}, segments); }
 
+  // profile: radius, height pairs from the bottom up. Each point's normal leans by the slopes of
+  // the profile on both sides of it; v runs from the top (0) to the bottom (1) along the profile.
+  bool Lathe(const std::vector<double>& profile, int segments) {
+    const size_t n = profile.size() / 2;
+    std::vector<double> length(n, 0.0);
+    for (size_t i = 1; i < n; ++i)
+      length[i] = length[i - 1] + std::hypot(profile[2 * i] - profile[2 * i - 2], profile[2 * i + 1] - profile[2 * i - 1]);
+    if (length[n - 1] <= 0) return Error("lathe of no size");
+    const uint32_t start = static_cast<uint32_t>(shape_.vertices.size());
+    for (size_t p = 0; p < n; ++p) {
+      double nr = 0, nh = 0;
+      for (size_t q : {p == 0 ? p : p - 1, p}) {
+        if (q + 1 >= n) continue;
+        const double dr = profile[2 * q + 2] - profile[2 * q], dh = profile[2 * q + 3] - profile[2 * q + 1];
+        const double l = std::hypot(dr, dh);
+        if (l > 0) nr += dh / l, nh -= dr / l;
+      }
+      for (int i = 0; i <= segments; ++i) {
+        const double a = 2 * kPi * i / segments;
+        shape_.Add(Around(a, profile[2 * p], profile[2 * p + 1]), Normalised({nr * std::sin(a), nh, -nr * std::cos(a)}),
+                   double(i) / segments, 1 - length[p] / length[n - 1]);
+      }
+    }
+    const uint32_t row = static_cast<uint32_t>(segments) + 1;
+    for (size_t p = 0; p + 1 < n; ++p) {
+      for (int i = 0; i < segments; ++i) {
+        const uint32_t k = start + static_cast<uint32_t>(p) * row + static_cast<uint32_t>(i);
+        shape_.Quad(k, k + 1, k + row + 1, k + row);
+      }
+    }
+    return true;
+  }
+
+  // points: x, y pairs around the centre. A front and a back face of the same outline.
+  bool Sheet(const std::vector<double>& points) {
+    const size_t n = points.size() / 2;
+    double mx = 0, my = 0, x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (size_t i = 0; i < n; ++i) {
+      mx += points[2 * i] / n, my += points[2 * i + 1] / n;
+      x0 = std::min(x0, points[2 * i]), x1 = std::max(x1, points[2 * i]);
+      y0 = std::min(y0, points[2 * i + 1]), y1 = std::max(y1, points[2 * i + 1]);
+    }
+    if (x1 - x0 <= 0 || y1 - y0 <= 0) return Error("sheet of no size");
+    for (double side : {1.0, -1.0}) {
+      auto add = [&](double x, double y) {
+        return shape_.Add({x, y, 0}, {0, 0, side}, (x - x0) / (x1 - x0), (y1 - y) / (y1 - y0));
+      };
+      const uint32_t centre = add(mx, my);
+      for (size_t i = 0; i < n; ++i) add(points[2 * i], points[2 * i + 1]);
+      for (size_t i = 0; i < n; ++i)
+        shape_.triangles.push_back({centre, centre + 1 + static_cast<uint32_t>(i), centre + 1 + static_cast<uint32_t>((i + 1) % n)});
+    }
+    return true;
+  }
+
   bool Keys(const Model& model, Animation& a, const std::vector<std::string>& w) {
     int frame;
     if (w.size() < 6 || (w.size() - 2) % 4 != 0 || !Integer(w[1], frame)) return Error("bad " + w[0] + " line");
@@ -557,13 +656,55 @@ class Maker {
     for (size_t i = 2; i < w.size(); i += 4) {
       const int node = FindNode(model, w[i]);
       if (node < 0) return Error("no node '" + w[i] + "'");
-      Key key{frame, {}};
-      if (!Number(w[i + 1], key.value.x) || !Number(w[i + 2], key.value.y) || !Number(w[i + 3], key.value.z))
+      Vec3 value;
+      if (!Number(w[i + 1], value.x) || !Number(w[i + 2], value.y) || !Number(w[i + 3], value.z))
         return Error("bad " + w[0] + " line");
-      auto& keys = (w[0] == "turn" ? a.turns : a.moves)[static_cast<size_t>(node)];
-      auto at = std::find_if(keys.begin(), keys.end(), [&](const Key& k) { return k.frame >= frame; });
-      if (at != keys.end() && at->frame == frame) return Error("two keys for '" + w[i] + "' at one frame");
-      keys.insert(at, key);
+      if (!AddKey(model, a, w[0] == "turn", node, frame, value)) return false;
+    }
+    return true;
+  }
+
+  bool AddKey(const Model& model, Animation& a, bool turn, int node, int frame, Vec3 value) const {
+    auto& keys = (turn ? a.turns : a.moves)[static_cast<size_t>(node)];
+    auto at = std::find_if(keys.begin(), keys.end(), [&](const Key& k) { return k.frame >= frame; });
+    if (at != keys.end() && at->frame == frame)
+      return Error("two keys for '" + model.nodes[static_cast<size_t>(node)].name + "' at one frame");
+    keys.insert(at, Key{frame, value});
+    return true;
+  }
+
+  bool NewPose(Model& model, const std::vector<std::string>& w) {
+    if (w.size() < 7 || (w.size() - 3) % 4 != 0 || (w[2] != "turn" && w[2] != "move") || !ValidName(w[1]))
+      return Error("bad pose line");
+    auto pose = std::find_if(model.poses.begin(), model.poses.end(), [&](const Pose& p) { return p.name == w[1]; });
+    if (pose == model.poses.end()) {
+      model.poses.push_back({w[1], {}});
+      pose = model.poses.end() - 1;
+    }
+    for (size_t i = 3; i < w.size(); i += 4) {
+      PoseKey key;
+      key.turn = w[2] == "turn";
+      key.node = FindNode(model, w[i]);
+      if (key.node < 0) return Error("no node '" + w[i] + "'");
+      if (!Number(w[i + 1], key.value.x) || !Number(w[i + 2], key.value.y) || !Number(w[i + 3], key.value.z))
+        return Error("bad pose line");
+      for (const PoseKey& k : pose->keys)
+        if (k.turn == key.turn && k.node == key.node) return Error("pose '" + w[1] + "' names '" + w[i] + "' twice");
+      pose->keys.push_back(key);
+    }
+    return true;
+  }
+
+  bool PoseKeys(const Model& model, Animation& a, const std::vector<std::string>& w) {
+    int frame;
+    if (w.size() < 3 || !Integer(w[1], frame)) return Error("bad key line");
+    if (a.frames < 1) return Error("frames line before the keys");
+    if (frame < 0 || frame > a.frames) return Error("key beyond the animation's frames");
+    for (size_t i = 2; i < w.size(); ++i) {
+      auto pose = std::find_if(model.poses.begin(), model.poses.end(), [&](const Pose& p) { return p.name == w[i]; });
+      if (pose == model.poses.end()) return Error("no pose '" + w[i] + "'");
+      for (const PoseKey& k : pose->keys)
+        if (!AddKey(model, a, k.turn, k.node, frame, k.value)) return false;
     }
     return true;
   }

@@ -9,6 +9,8 @@
 //   length   <seconds>            the exact length of the sound
 //   loop                          sound that ends is carried round to the start (music loops)
 //   tempo    <beats per minute>   for note and arp lines (default 120)
+//   pitch    <factor>             multiplies the frequencies of the voice, note and arp lines
+//                                 after it (default 1): one voice, higher or lower
 //   envelope <attack s> <release s>   for note and arp lines (default 0.01 0.1)
 //   voice <wave> <start s> <duration s> <from Hz> <to Hz> <amplitude> <attack s> <release s> <decay /s> <pan>
 //   note  <wave> <beat> <beats> <midi note> <amplitude> <decay /s> <pan>
@@ -16,7 +18,8 @@
 // Waves: sine, triangle, square, saw, organ (a sine with two overtones) and noise, for which the
 // two frequencies are the cut-off of a low-pass filter. Pan runs from -1 (left) to 1 (right). The
 // mix is scaled to one peak level. Noise comes from a fixed seed and the stream's serial
-// number from the output name, so the same description always gives the same bytes.
+// number from the output name, so the same description always gives the same bytes. A
+// description may make a family of sounds from "row" lines (tools/common/ToolSupport.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -61,10 +64,8 @@ bool KnownWave(const std::string& w) {
 
 double MidiHz(double note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
-bool ReadDescription(const std::string& path, Sound& s) {
-  std::vector<std::string> lines;
-  if (!toolsupport::ReadLines(path, lines)) return Fail("cannot read " + path);
-  double tempo = 120, attack = 0.01, release = 0.1;
+bool ReadSound(const std::string& path, const std::vector<std::string>& lines, Sound& s) {
+  double tempo = 120, attack = 0.01, release = 0.1, pitch = 1;
   for (size_t n = 1; n <= lines.size(); ++n) {
     std::istringstream ls(lines[n - 1]);
     std::vector<std::string> w;
@@ -86,18 +87,20 @@ bool ReadDescription(const std::string& path, Sound& s) {
       s.loop = true;
     } else if (k == "tempo" && w.size() == 2 && ok && v[1] > 0) {
       tempo = v[1];
+    } else if (k == "pitch" && w.size() == 2 && ok && v[1] > 0) {
+      pitch = v[1];
     } else if (k == "envelope" && w.size() == 3 && ok) {
       attack = v[1], release = v[2];
     } else if (k == "voice" && w.size() == 11 && ok && KnownWave(w[1])) {
-      s.voices.push_back({w[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]});
+      s.voices.push_back({w[1], v[2], v[3], v[4] * pitch, v[5] * pitch, v[6], v[7], v[8], v[9], v[10]});
     } else if (k == "note" && w.size() == 8 && ok && KnownWave(w[1])) {
-      double beat = 60.0 / tempo, hz = MidiHz(v[4]);
+      double beat = 60.0 / tempo, hz = MidiHz(v[4]) * pitch;
       s.voices.push_back({w[1], v[2] * beat, v[3] * beat, hz, hz, v[5], attack, release, v[6], v[7]});
     } else if (k == "arp" && w.size() >= 9 && ok && KnownWave(w[1]) && v[4] > 0) {
       double beat = 60.0 / tempo;
       size_t i = 0;
       for (double b = v[2]; b < v[2] + v[3] - 1e-9; b += v[4], ++i) {
-        double hz = MidiHz(v[8 + i % (w.size() - 8)]);
+        double hz = MidiHz(v[8 + i % (w.size() - 8)]) * pitch;
         s.voices.push_back({w[1], b * beat, v[4] * beat, hz, hz, v[5], attack, release, v[6], v[7]});
       }
     } else {
@@ -200,10 +203,17 @@ int main(int argc, char** argv) {
   }
   bool ok = true;
   for (const std::string& d : descriptions) {
-    Sound s;
-    std::vector<uint8_t> bytes;
-    ok = ReadDescription(d, s) && Encode(s, Render(s), bytes) &&
-         toolsupport::WriteOutput(outRoot + "/" + s.output, bytes) && ok;
+    std::vector<std::vector<std::string>> copies;
+    if (!toolsupport::ReadDescription(d, copies)) {
+      ok = false;
+      continue;
+    }
+    for (const std::vector<std::string>& lines : copies) {
+      Sound s;
+      std::vector<uint8_t> bytes;
+      ok = ReadSound(d, lines, s) && Encode(s, Render(s), bytes) &&
+           toolsupport::WriteOutput(outRoot + "/" + s.output, bytes) && ok;
+    }
   }
   return ok ? 0 : 1;
 }
