@@ -103,8 +103,8 @@ TEST(ImageMakerTest, DrawsDescriptionsInTheTextureLayout) {
 }
 
 // A family of two images from one description, drawn in units of two pixels: rounded boxes with a
-// shade, outlines with clear insides, lines with round ends and ellipses, each where the row and
-// the scale put it.
+// shade and a hole wiped out of them, outlines with clear insides, lines with round ends and
+// ellipses, each where the row and the scale put it.
 TEST(ImageMakerTest, DrawsEachRowOfAFamilyWithItsShapesAtTheirScale) {
   BuiltDataEnv env;
   datatest::TempFolder src;
@@ -114,6 +114,7 @@ TEST(ImageMakerTest, DrawsEachRowOfAFamilyWithItsShapesAtTheirScale) {
                                               "size 64 32\n"
                                               "scale $3\n"
                                               "rect 1 1 9 9 2 $2 FF000000\n"
+                                              "erase on\ndisc 5 7 1 FFFFFFFF\nerase off\n"
                                               "frame 12 1 20 9 1 1 FFFFFFFF\n"
                                               "line 1 12 15 12 2 FF00FF00\n"
                                               "ellipse 24 4 4 2 FFFFFF00\n";
@@ -127,6 +128,7 @@ TEST(ImageMakerTest, DrawsEachRowOfAFamilyWithItsShapesAtTheirScale) {
   EXPECT_LT(TexelAt(&red, 10, 17) >> 16 & 0xFF, 0x20u);
   EXPECT_EQ(TexelAt(&red, 10, 10) >> 24, 0xFFu);
   EXPECT_EQ(TexelAt(&red, 2, 2) >> 24, 0x00u);  // the rounded corner
+  EXPECT_EQ(TexelAt(&red, 10, 14) >> 24, 0x00u);  // the erased hole
   EXPECT_EQ(TexelAt(&red, 20, 10) >> 24, 0x00u);
   // The outline: its edge drawn, its inside clear.
   EXPECT_EQ(TexelAt(&red, 24, 2), 0xFFFFFFFFu);

@@ -23,6 +23,8 @@
 //   line      <x0> <y0> <x1> <y1> <width> <colour>      with round ends
 //   noise     <seed> <amount 0-255>        adds the same grain to red, green and blue
 //   text      <font> <x> <y> <cell width> <cell height> <spacing> <colour> <left|centre|right> "<text>"
+//   erase     <on|off>                     while on, shapes wipe out what lies under them by
+//                                          their coverage and colour alpha instead of drawing
 //   scale     <factor>                     the lines after it give coordinates and lengths in
 //                                          units of that many pixels (a picture drawn once in
 //                                          its layout's units and written at several sizes)
@@ -124,12 +126,17 @@ class Canvas {
   int Height() const { return h_; }
   const Rgba& At(int x, int y) const { return px_[size_t(y) * w_ + x]; }
 
-  // Source-over blending of straight-alpha colours, with coverage k in 0..1.
+  // Source-over blending of straight-alpha colours, with coverage k in 0..1; while erasing, the
+  // same amount of the pixel's alpha is taken away instead.
   void Blend(int x, int y, Rgba c, float k) {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
     float sa = c.a * std::clamp(k, 0.0f, 1.0f);
     if (sa <= 0) return;
     Rgba& d = px_[size_t(y) * w_ + x];
+    if (erasing) {
+      d.a *= 1 - sa;
+      return;
+    }
     float oa = sa + d.a * (1 - sa);
     if (oa <= 0) return;
     d.r = (c.r * sa + d.r * d.a * (1 - sa)) / oa;
@@ -137,6 +144,8 @@ class Canvas {
     d.b = (c.b * sa + d.b * d.a * (1 - sa)) / oa;
     d.a = oa;
   }
+  bool erasing = false;
+
   void AddGrain(int x, int y, float v) {
     Rgba& d = px_[size_t(y) * w_ + x];
     d.r = std::clamp(d.r + v, 0.0f, 1.0f);
@@ -336,6 +345,10 @@ class Maker {
     std::vector<float> v;
     Rgba c1, c2;
     if (op == "output" || op == "size" || op == "texture" || op == "quality") return true;
+    if (op == "erase" && l.size() == 2 && (l[1] == "on" || l[1] == "off")) {
+      cv.erasing = l[1] == "on";
+      return true;
+    }
     if (op == "scale" && l.size() == 2 && Nums(l, 1, 1, v) && v[0] > 0) {
       scale_ = v[0];
       return true;
