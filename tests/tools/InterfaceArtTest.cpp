@@ -85,11 +85,14 @@ TEST(InterfaceArtTest, GaugesAreDrawnWhereTheirFillsShowThem) {
   load(story, "gui/story/story_empty");
   // The mana rod: shown from the left edge to (0.107 + 0.655 f) of the width, so drawn from the
   // empty mark to the full one and no further; the frames open round it.
-  for (double f : {0.0, 0.5, 1.0}) EXPECT_EQ(Alpha(&mana, int((0.107 + 0.655 * f) * 768) - 3, 128), 0xFFu) << f;
-  EXPECT_EQ(Alpha(&mana, int(0.762 * 768) + 6, 128), 0u);
-  EXPECT_EQ(Alpha(&mana, 300, 60), 0u);
-  EXPECT_LT(Alpha(&frame, 300, 128), 0x40u);
-  EXPECT_LT(Alpha(&rival, 300, 128), 0x40u);
+  // The rod lies low in the bar, under the power-up slots' band (the slots at 986 to 1114 on
+  // screen, the bar's top at 1075 - 128).
+  const int rod = 196;
+  for (double f : {0.0, 0.5, 1.0}) EXPECT_EQ(Alpha(&mana, int((0.107 + 0.655 * f) * 768) - 3, rod), 0xFFu) << f;
+  EXPECT_EQ(Alpha(&mana, int(0.762 * 768) + 6, rod), 0u);
+  EXPECT_EQ(Alpha(&mana, 300, 150), 0u);
+  EXPECT_LT(Alpha(&frame, 300, rod), 0x40u);
+  EXPECT_LT(Alpha(&rival, 300, rod), 0x40u);
   // The rival's ring is open where its spell gauge (128 units at 456, 38) shows.
   EXPECT_LT(Alpha(&rival, 520, 102), 0x40u);
   EXPECT_GT(Alpha(&rival, 520, 102 - 70), 0xC0u);
