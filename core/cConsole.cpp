@@ -7,7 +7,6 @@
 #include "base/BaseLog.h"
 #include "core/cInterpreter.h"
 #include "core/cJobHandler.h"
-#include "platform/clock.h"
 
 namespace {
 
@@ -17,9 +16,6 @@ ConsoleForwardHook g_forwardHook = nullptr;
 
 // A forwarding hook that logs (a refused send, say) must not forward its own line again.
 thread_local bool t_forwarding = false;
-
-// The console's Enter key waits this long per look at the job queue.
-constexpr uint32_t kEnterWaitMs = 100;
 
 void BaseLogToConsole(const char* message, int level) { Log(message, level); }
 
@@ -65,6 +61,8 @@ cConsole::cConsole() { g_console = this; }
 
 cConsole::~cConsole() {
   for (int32_t i = 0; i < lines_.count; ++i) delete lines_[i];
+  for (int32_t i = 0; i < pendingLines_.count; ++i) cString::Delete(pendingLines_[i]);
+  pendingLines_.Free();
   lines_.Free();
   scratch_.Free();
   if (g_console == this) g_console = nullptr;
@@ -209,13 +207,15 @@ void cConsole::OnChar(int32_t character) {
       inputLine_ = "";
       break;
     case 13: {
-      // A typed command must not run beside a job (a world load owns the tree meanwhile).
-      for (cJobHandler* jobs = cJobHandler::GetInstance(); jobs && jobs->GetJobCount() > 0;
-           jobs = cJobHandler::GetInstance()) {
-        platform::SleepMs(kEnterWaitMs);
+      // A typed command must not run beside a job (a world load owns the tree meanwhile), and
+      // waiting here would stop the frames the load waits for.
+      cJobHandler* jobs = cJobHandler::GetInstance();
+      if (jobs && jobs->GetJobCount() > 0) {
+        if (cString* waiting = new cString(inputLine_)) pendingLines_.Add(waiting);
+      } else {
+        const cString line = inputLine_;
+        RunTypedLine(line);
       }
-      const cString line = inputLine_;
-      RunTypedLine(line);
       inputLine_ = "";
       break;
     }
@@ -223,6 +223,28 @@ void cConsole::OnChar(int32_t character) {
       // Characters arrive as UTF-16 units; the engine's texts are 8-bit.
       if (character > 0 && character < 256) inputLine_.AppendChar(static_cast<char>(character));
       break;
+  }
+}
+
+void cConsole::RunPendingLines() {
+  cJobHandler* jobs = cJobHandler::GetInstance();
+  while (pendingLines_.count > 0 && !(jobs && jobs->GetJobCount() > 0)) {
+    cString* line = pendingLines_[0];
+    pendingLines_.RemoveAt(0);
+    RunTypedLine(*line);
+    cString::Delete(line);
+  }
+}
+
+void cConsole::CopyNewestLines(int32_t count, cString* out) {
+  platform::ScopedLock hold(lock_);
+  for (int32_t i = 0; i < count; ++i) {
+    const cConsoleLine* line = GetLine(count - i);
+    if (!line || (line->message.IsEmpty() && line->moduleName.IsEmpty() && line->moduleType.IsEmpty())) {
+      out[i] = "";
+    } else {
+      out[i] = FormatLine(line->level, line->message, line->moduleName, line->moduleType);
+    }
   }
 }
 

@@ -51,9 +51,19 @@ class cConsole {
   // Resizes the ring keeping the newest lines; afterwards the newest kept line is at index n - 1.
   void SetSize(int32_t n);
   int32_t GetSize() const { return lines_.count; }
+  // The display texts of the `count` newest lines, oldest first, copied under the console's lock
+  // (the job thread logs while the main thread draws): out[i] is the line of age count - i, empty
+  // where the ring has no line or an empty entry.
+  void CopyNewestLines(int32_t count, cString* out);
 
   // The input line. Only active while open; the root interface feeds every typed character.
+  // Enter runs the line at once when no job is queued; otherwise the line waits for
+  // RunPendingLines, since a queued load needs frames to finish.
   void OnChar(int32_t character);
+  // Runs the lines Enter left waiting, once the job queue is empty; the console view calls it
+  // every frame.
+  void RunPendingLines();
+  int32_t GetPendingLineCount() const { return pendingLines_.count; }
   void CloseInput();
   void SetOpen(bool open) { open_ = open; }
   bool IsOpen() const { return open_; }
@@ -74,6 +84,7 @@ class cConsole {
   cArray<cConsoleLine*> lines_;    // the ring; its count is the ring size
   cArray<cConsoleLine*> scratch_;  // only while the ring is resized
   cString inputLine_;
+  cArray<cString*> pendingLines_;  // typed lines waiting for an empty job queue, oldest first
   platform::RecursiveMutex lock_;
 };
 

@@ -35,6 +35,7 @@ class cScreen;
 struct cDisplaySettings {
   int32_t configuredWidth = 0;  // 0 or above 960: full quality (specular lighting)
   bool visible = true;          // the window is shown when it is created
+  bool customCursors = true;    // the root interface draws its own mouse pointer
 };
 void SetDisplaySettings(const cDisplaySettings& settings);
 const cDisplaySettings& GetDisplaySettings();
@@ -83,6 +84,8 @@ class cRenderer : public cModule {
   void ShutdownDirect3D();
 
   void AddLayer(cLayer* layer);
+  // Every occurrence; the layer is not deleted.
+  void RemoveLayer(cLayer* layer) { layers.RemoveValue(layer); }
   void SortLayers();
   int32_t GetLayerCount() const { return layers.GetCount(); }
   cLayer* GetLayer(int32_t index) const { return layers[index]; }

@@ -10,6 +10,8 @@
 #include "core/cInterpreter.h"
 #include "core/cJobHandler.h"
 #include "core/cSoundManager.h"
+#include "gui/cConsoleView.h"
+#include "gui/cInterface.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/editorlink.h"
@@ -101,7 +103,14 @@ void cZarvo::ExecuteCommand(cCommand* command) {
                     TruncToInt(command->GetArgument(1)->GetFloat()));
       break;
     case kCmdFullScreen: windowed = command->GetArgument(0)->GetFloat() == 0.0f; break;
-    case kCmdCustomCursors: customCursors = command->GetArgument(0)->GetBool(); break;
+    case kCmdCustomCursors: {
+      customCursors = command->GetArgument(0)->GetBool();
+      // The root interface reads it every frame.
+      cDisplaySettings settings = GetDisplaySettings();
+      settings.customCursors = customCursors;
+      SetDisplaySettings(settings);
+      break;
+    }
     case kCmdReset: Reset(); break;
     case kCmdHide:
       if (platform::Window* w = platform::GetMainWindow()) w->Hide();
@@ -230,17 +239,41 @@ void cZarvo::CreateDisplay() {
   cDisplaySettings settings;
   settings.configuredWidth = width;
   settings.visible = visible;
+  settings.customCursors = customCursors;
   SetDisplaySettings(settings);
 
   renderer = new cRenderer();
   renderer->InitDirect3D();
   renderer->Init(kWindowTitle, width, height, windowed);
+
+  rootInterface = new cInterface();
+  rootInterface->Init();
+  rootInterface->SetMouseMax(renderer->GetScreenWidth(), renderer->GetScreenHeight());
+  inputReceiver = rootInterface;
+
+  consoleView = new cConsoleView();
+  consoleView->CreateModels();
+  consoleView->SetConsole(console);
+  consoleView->MarkDirty();
+  rootInterface->AddObject(consoleView);
+
   renderer->AttachToParent(this);
+  rootInterface->AttachToParent(this);
   displayCreated = true;
 }
 
 void cZarvo::ReleaseDisplay() {
   if (!displayCreated) return;
+  if (rootInterface) {
+    if (consoleView) rootInterface->RemoveObject(consoleView);
+    delete consoleView;
+    consoleView = nullptr;
+    rootInterface->Release();
+    if (inputReceiver == rootInterface) inputReceiver = nullptr;
+    RemoveChild(rootInterface);
+    delete rootInterface;
+    rootInterface = nullptr;
+  }
   if (renderer) {
     renderer->ReleaseDevice();
     renderer->ShutdownDirect3D();

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "base/cString.h"
+#include "core/cInputReceiver.h"
 #include "core/cModule.h"
 #include "core/cWorker.h"
 
@@ -25,26 +26,13 @@ struct Message;
 }
 
 class cConsole;
+class cConsoleView;
 class cFileSystem;
+class cInterface;
 class cInterpreter;
 class cJobHandler;
 class cRenderer;
 class cSoundManager;
-
-// What the window procedure hands to the root interface: the pointer, the buttons (0 left,
-// 1 middle, 2 right), the wheel (120 per notch), typed characters and the keyboard's re-acquisition
-// on activation. The root interface implements it.
-class cInputReceiver {
- public:
-  virtual ~cInputReceiver() = default;
-  virtual void OnMouseDown(int32_t button) = 0;
-  virtual void OnMouseUp(int32_t button) = 0;
-  virtual void OnMouseWheel(int32_t delta) = 0;
-  virtual void OnChar(int32_t character) = 0;
-  virtual void AcquireKeyboard() = 0;
-  // The pointer's position in window pixels; marks it moved.
-  virtual void SetPointerPixel(int32_t x, int32_t y) = 0;
-};
 
 class cZarvo : public cModule, public cWorker {
  public:
@@ -108,9 +96,12 @@ class cZarvo : public cModule, public cWorker {
   static cZarvo* GetInstance();
   cJobHandler* GetJobHandler() const { return jobHandler; }
   cSoundManager* GetSoundManager() const { return soundManager; }
-  cInputReceiver* GetInputReceiver() const { return rootInterface; }
-  // The root interface registers itself here once the display has one.
-  void SetInputReceiver(cInputReceiver* receiver) { rootInterface = receiver; }
+  // Where the window procedure sends the input: the root interface while the display exists.
+  cInputReceiver* GetInputReceiver() const { return inputReceiver; }
+  // Tests put a receiver of their own in its place.
+  void SetInputReceiver(cInputReceiver* receiver) { inputReceiver = receiver; }
+  cInterface* GetInterface() const { return rootInterface; }
+  cConsoleView* GetConsoleView() const { return consoleView; }
 
   bool IsInitialised() const { return initialised; }
   bool IsQuitRequested() const { return quitRequested; }
@@ -163,8 +154,10 @@ class cZarvo : public cModule, public cWorker {
   cFileSystem* fileSystem = nullptr;
   cConsole* console = nullptr;
   cJobHandler* jobHandler = nullptr;
-  cInputReceiver* rootInterface = nullptr;
+  cInterface* rootInterface = nullptr;
   cInterpreter* interpreter = nullptr;
+  cConsoleView* consoleView = nullptr;
+  cInputReceiver* inputReceiver = nullptr;
   int64_t perfPrevious = 0, perfNow = 0;
   uint32_t tickPrevious = 0, tickNow = 0;
   bool useTickCount = false;
