@@ -5,6 +5,7 @@
 #include "core/cCommand.h"
 #include "core/cConsole.h"
 #include "core/cInterpreter.h"
+#include "scene/ModelVertices.h"
 #include "scene/cModel.h"
 
 namespace {
@@ -15,13 +16,7 @@ constexpr float kCell = 1.0f / 16.0f;
 // More periods than this in one step are taken by division rather than one at a time.
 constexpr int32_t kBlinkSteps = 64;
 
-// AFTER-SHAPES: the shared vertex layout of format 1.
-struct GlyphVertex {
-  float x, y, z;
-  ARGB color;
-  float u, v;
-};
-static_assert(sizeof(GlyphVertex) == 24);
+using GlyphVertex = cTexturedVertex;
 
 }  // namespace
 

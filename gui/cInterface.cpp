@@ -7,7 +7,9 @@
 #include "core/cConsole.h"
 #include "core/cInterpreter.h"
 #include "core/cSoundManager.h"
+#include "gui/cFader.h"
 #include "gui/cInterfaceObject.h"
+#include "gui/cMousePointer.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
 #include "render/cFont.h"
@@ -414,10 +416,10 @@ void cInterface::ForgetObject(cInterfaceObject* widget) {
   if (gone(pressedObject)) pressedObject = nullptr;
   if (gone(dropTarget)) dropTarget = nullptr;
   if (gone(focusObject)) focusObject = nullptr;
-  if (gone(reinterpret_cast<cInterfaceObject*>(mousePointer))) mousePointer = nullptr;
-  if (gone(reinterpret_cast<cInterfaceObject*>(topFader))) topFader = nullptr;
-  if (gone(reinterpret_cast<cInterfaceObject*>(middleFader))) middleFader = nullptr;
-  if (gone(reinterpret_cast<cInterfaceObject*>(bottomFader))) bottomFader = nullptr;
+  if (gone(mousePointer)) mousePointer = nullptr;
+  if (gone(topFader)) topFader = nullptr;
+  if (gone(middleFader)) middleFader = nullptr;
+  if (gone(bottomFader)) bottomFader = nullptr;
   objects.RemoveValue(widget);
 }
 
@@ -450,20 +452,45 @@ cFont* cInterface::GetFont(const cString& name, bool loadIfMissing) {
 // Faders and pointer
 
 void cInterface::CreateFadersAndPointer() {
-  // AFTER-SHAPES
+  const struct {
+    const char* name;
+    int32_t key;
+    cFader** slot;
+  } faders[] = {{"TopFader", kTopFaderKey, &topFader},
+                {"MiddleFader", kMiddleFaderKey, &middleFader},
+                {"BottomFader", kBottomFaderKey, &bottomFader}};
+  for (const auto& f : faders) {
+    cFader* fader = new cFader();
+    if (!fader) continue;
+    fader->CreateModels();
+    fader->SetKey(f.key);
+    fader->SetName(f.name);
+    AddObject(fader);
+    *f.slot = fader;
+  }
+  // The game opens on black that clears in two seconds.
+  if (topFader) {
+    topFader->SetFull();
+    topFader->FadeOut(kStartFadeTime);
+  }
+  mousePointer = new cMousePointer();
+  if (mousePointer) {
+    mousePointer->CreateModels();
+    AddObject(mousePointer);
+    ShowPointerImage(kPointerUp);
+  }
 }
 
 void cInterface::ShowPointerImage(const char* textureName) {
-  // AFTER-SHAPES
-  (void)textureName;
+  if (mousePointer) mousePointer->SetImage(textureName);
 }
 
 void cInterface::PlacePointer(float x, float y) {
-  // AFTER-SHAPES
-  (void)x;
-  (void)y;
+  if (!mousePointer) return;
+  mousePointer->SetRect(x + kPointerOffset, y + kPointerOffset, 0, 0);
+  mousePointer->MarkDirty();
 }
 
 void cInterface::FollowCustomCursorSetting() {
-  // AFTER-SHAPES
+  if (mousePointer) mousePointer->SetActive(GetDisplaySettings().customCursors);
 }

@@ -7,6 +7,8 @@
 #include "gui/cInterface.h"
 #include "render/cRenderer.h"
 #include "scene/cModel.h"
+#include "scene/cRectangle.h"
+#include "scene/cSprite.h"
 
 namespace {
 // The arc tween's hop above the straight path at mid-time, in interface units.
@@ -160,7 +162,18 @@ void cInterfaceObject::ReleaseModels() {
 }
 
 void cInterfaceObject::UpdateLayout() {
-  // AFTER-SHAPES: sizeModels gives the flat shapes the widget's size.
+  if (sizeModels) {
+    // Only the flat shapes have a size of their own.
+    for (int32_t i = 0; i < GetModelCount(); ++i) {
+      cModel* model = GetModel(i);
+      if (auto* r = dynamic_cast<cRectangle*>(model)) {
+        r->SetSize(size[0], size[1]);
+        r->MarkDirty();
+      } else if (auto* s = dynamic_cast<cSprite*>(model)) {
+        s->SetSize(size[0], size[1]);
+      }
+    }
+  }
   dirty = false;
 }
 

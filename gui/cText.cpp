@@ -3,6 +3,7 @@
 #include "gui/cInterface.h"
 #include "render/cFont.h"
 #include "render/cTexture.h"
+#include "scene/ModelVertices.h"
 #include "scene/cModel.h"
 
 namespace {
@@ -13,13 +14,7 @@ constexpr uint8_t kWideGlyphCode = 0xFF;
 constexpr int32_t kWideGlyphBias = 16512;
 constexpr float kCell = 1.0f / 16.0f;
 
-// AFTER-SHAPES: the shared vertex layout of format 1.
-struct GlyphVertex {
-  float x, y, z;
-  ARGB color;
-  float u, v;
-};
-static_assert(sizeof(GlyphVertex) == 24);
+using GlyphVertex = cTexturedVertex;
 
 bool IsLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
