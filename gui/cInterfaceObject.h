@@ -51,6 +51,8 @@ class cInterfaceObject : public cBody {
   cInterfaceObject();
   ~cInterfaceObject() override;
 
+  // Widgets take no body commands; the console view has commands of its own.
+  void ExecuteCommand(cCommand* command) override {}
   void UpdateProperty(cProperty* property) override;
   void CommitProperty(cProperty* property) override;
   // The tweens, then the body's update (models and child widgets).

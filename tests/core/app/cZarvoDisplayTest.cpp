@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cConsole.h"
-#include "core/cZarvo.h"
+#include "core/app/cZarvo.h"
 #include "gui/cConsoleView.h"
 #include "gui/cInterface.h"
 #include "platform/events.h"
