@@ -122,6 +122,22 @@ inline std::string SolidZtx(int size, uint32_t argb) {
   return out;
 }
 
+// A 256 x 256 glyph texture whose every cell is opaque white in its middle half (columns 4 to 11
+// of 16) and clear elsewhere: with glyphs half a cell wide, each glyph draws a block exactly as
+// wide as its advance.
+inline std::string BlockFontZtx() {
+  std::string out;
+  imageencode::AppendZtxHeader(out, 256, 256, 256, 256);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const bool solid = x % 16 >= 4 && x % 16 < 12;
+      out.append(3, static_cast<char>(0xFF));
+      out.push_back(static_cast<char>(solid ? 0xFF : 0x00));
+    }
+  }
+  return out;
+}
+
 // Everything a toolkit test needs, built in order and torn down in reverse.
 class GuiEnv {
  public:
