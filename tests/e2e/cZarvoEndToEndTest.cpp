@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -392,6 +393,158 @@ TEST_F(EndToEnd, AToolThatNeverReadsHoldsNoFrameAndSigtermStillEndsTheGame) {
   Close(game);
   EXPECT_TRUE(game.HasLine("Zarvo: Warning: Editor link: ")) << "the lost messages were not counted";
   EXPECT_TRUE(game.HasLine(" messages were dropped while the tool did not read."));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The interface as a player sees it: the drawn pointer, and keys that open nothing.
+
+// A screenshot of a window: ImageMagick's import as binary PPM.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  // Whether any pixel of the box around (x, y) is brighter than black; the first such pixel
+  // found row by row gives the box's top-most, then left-most bright point.
+  bool Bright(int x0, int y0, int x1, int y1, int* topX = nullptr, int* topY = nullptr,
+              int* leftX = nullptr) const {
+    bool any = false;
+    for (int y = std::max(0, y0); y < std::min(height, y1); ++y) {
+      for (int x = std::max(0, x0); x < std::min(width, x1); ++x) {
+        const unsigned char* p = &rgb[static_cast<size_t>((y * width + x) * 3)];
+        if (p[0] + p[1] + p[2] <= 48) continue;
+        if (!any && topX) {
+          *topX = x;
+          *topY = y;
+        }
+        if (leftX && (!any || x < *leftX)) *leftX = x;
+        any = true;
+      }
+    }
+    return any;
+  }
+};
+
+// `grab` is the import command up to its output.
+Picture Screenshot(const std::string& grab) {
+  Picture pic;
+  const std::string bytes = Capture(grab + " -depth 8 ppm:- 2>/dev/null");
+  std::istringstream in(bytes);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> pic.width >> pic.height >> maxValue;
+  in.get();
+  if (magic != "P6" || maxValue != 255) return Picture{};
+  pic.rgb.resize(static_cast<size_t>(pic.width) * pic.height * 3);
+  in.read(reinterpret_cast<char*>(pic.rgb.data()), static_cast<std::streamsize>(pic.rgb.size()));
+  return pic;
+}
+
+// These tests move the one pointer of their X server and read the screen, so each runs the game
+// on a server of its own: no other test's window or pointer gets in the way.
+class InterfaceEndToEnd : public EndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    std::string xvfb = Capture("command -v Xvfb");
+    xvfb = xvfb.substr(0, xvfb.find('\n'));
+    ASSERT_FALSE(xvfb.empty()) << "Xvfb is not installed";
+    // -displayfd 1: the server picks a free display and prints its number.
+    ASSERT_TRUE(server.Start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                             "/", {}));
+    for (int i = 0; i < 100 && display.empty(); ++i) {
+      server.WaitForLine("", 100);
+      for (const std::string& line : server.Lines()) {
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) display = ":" + line;
+      }
+    }
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start: " << server.Text();
+    env_.emplace_back("DISPLAY", display);
+  }
+  void TearDown() override {
+    server.Signal(SIGTERM);
+    server.WaitExit(5000);
+    EndToEnd::TearDown();
+  }
+  std::string OnDisplay(const std::string& command) { return Capture("DISPLAY=" + display + " " + command); }
+
+  // Starts the game windowed at 960 x 600 and waits until the top fader has cleared.
+  void StartWindowed(ProgramRunner& game, const std::string& moreConfig = "") {
+    PutConfig("fullscreen 0\r\nscreensize 960 600\r\n" + moreConfig);
+    ASSERT_TRUE(StartGame(game));
+    ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+      const std::string found = OnDisplay("xdotool search --onlyvisible --pid " + std::to_string(game.Pid()) + " 2>/dev/null");
+      window = found.substr(0, found.find('\n'));
+      if (window.empty()) usleep(50000);
+    }
+    ASSERT_FALSE(window.empty()) << "no window shown";
+    usleep(2600000);  // the fader clears the start-up black in two seconds of frames
+  }
+  void MoveTo(int x, int y) {
+    OnDisplay("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+    usleep(400000);
+  }
+  Picture Shot() { return Screenshot("DISPLAY=" + display + " import -window " + window); }
+
+  ProgramRunner server;
+  std::string display;
+  std::string window;
+};
+
+TEST_F(InterfaceEndToEnd, TheDrawnPointerHasItsTipWhereThePointerIs) {
+  ProgramRunner game;
+  StartWindowed(game);
+  const int spots[2][2] = {{300, 200}, {640, 420}};
+  for (int i = 0; i < 2; ++i) {
+    MoveTo(spots[i][0], spots[i][1]);
+    const Picture pic = Shot();
+    ASSERT_EQ(pic.width, 960);
+    ASSERT_EQ(pic.height, 600);
+    int topX = -1, topY = -1, leftX = -1;
+    const int x = spots[i][0], y = spots[i][1];
+    ASSERT_TRUE(pic.Bright(x - 40, y - 40, x + 40, y + 40, &topX, &topY, &leftX)) << "no pointer at " << x << ", " << y;
+    // The arrow's tip is its top-most and left-most point.
+    EXPECT_NEAR(topY, y, 2) << x << ", " << y;
+    EXPECT_NEAR(leftX, x, 2) << x << ", " << y;
+    const int ox = spots[1 - i][0], oy = spots[1 - i][1];
+    EXPECT_FALSE(pic.Bright(ox - 40, oy - 40, ox + 40, oy + 40)) << "a pointer is left at " << ox << ", " << oy;
+  }
+  Close(game);
+}
+
+TEST_F(InterfaceEndToEnd, WithCustomCursorsOffNoPointerIsDrawn) {
+  ProgramRunner game;
+  StartWindowed(game, "customcursors 0\r\n");
+  MoveTo(300, 200);
+  const Picture pic = Shot();
+  ASSERT_EQ(pic.width, 960);
+  EXPECT_FALSE(pic.Bright(0, 0, pic.width, pic.height));
+  Close(game);
+}
+
+TEST_F(InterfaceEndToEnd, TypedKeysAndAWheelTurnOpenNothingAndLogNoWarning) {
+  ProgramRunner game;
+  StartWindowed(game);
+  const size_t before = game.Lines().size();
+  MoveTo(480, 300);
+  OnDisplay("xdotool windowfocus --sync " + window);
+  OnDisplay("xdotool type --window " + window + " --delay 20 'echo typed'");
+  OnDisplay("xdotool key --window " + window + " grave asciitilde Return Escape F1 F12");
+  OnDisplay("xdotool click --window " + window + " 4");
+  OnDisplay("xdotool click --window " + window + " 5");
+  usleep(500000);
+  EXPECT_TRUE(game.Running());
+  // A little more: the frames go on.
+  game.WaitForLine("no such line", 300);
+  for (size_t i = before; i < game.Lines().size(); ++i) {
+    EXPECT_EQ(game.Lines()[i].find("Warning"), std::string::npos) << game.Lines()[i];
+    // An open console would have run the typed line behind its prompt.
+    EXPECT_NE(game.Lines()[i].rfind("*", 0), 0u) << game.Lines()[i];
+  }
+  // The console's rows stay undrawn: only the pointer is on the screen.
+  const Picture pic = Shot();
+  ASSERT_EQ(pic.width, 960);
+  EXPECT_FALSE(pic.Bright(0, 0, pic.width, 250));
+  Close(game);
 }
 
 }  // namespace
