@@ -450,8 +450,9 @@ class InterfaceEndToEnd : public EndToEnd {
     // -displayfd 1: the server picks a free display and prints its number.
     ASSERT_TRUE(server.Start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
                              "/", {}));
-    for (int i = 0; i < 100 && display.empty(); ++i) {
-      server.WaitForLine("", 100);
+    // Up to ten seconds for the number (warnings may come first).
+    for (int i = 0; i < 100 && display.empty() && server.Running(); ++i) {
+      server.WaitForLine("\n", 100);  // no line holds one: this only reads for 100 ms
       for (const std::string& line : server.Lines()) {
         if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) display = ":" + line;
       }
