@@ -398,74 +398,18 @@ TEST_F(EndToEnd, AToolThatNeverReadsHoldsNoFrameAndSigtermStillEndsTheGame) {
 // ---------------------------------------------------------------------------------------------
 // The interface as a player sees it: the drawn pointer, and keys that open nothing.
 
-// A screenshot of a window: ImageMagick's import as binary PPM.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-  // Whether any pixel of the box around (x, y) is brighter than black; the first such pixel
-  // found row by row gives the box's top-most, then left-most bright point.
-  bool Bright(int x0, int y0, int x1, int y1, int* topX = nullptr, int* topY = nullptr,
-              int* leftX = nullptr) const {
-    bool any = false;
-    for (int y = std::max(0, y0); y < std::min(height, y1); ++y) {
-      for (int x = std::max(0, x0); x < std::min(width, x1); ++x) {
-        const unsigned char* p = &rgb[static_cast<size_t>((y * width + x) * 3)];
-        if (p[0] + p[1] + p[2] <= 48) continue;
-        if (!any && topX) {
-          *topX = x;
-          *topY = y;
-        }
-        if (leftX && (!any || x < *leftX)) *leftX = x;
-        any = true;
-      }
-    }
-    return any;
-  }
-};
-
-// `grab` is the import command up to its output.
-Picture Screenshot(const std::string& grab) {
-  Picture pic;
-  const std::string bytes = Capture(grab + " -depth 8 ppm:- 2>/dev/null");
-  std::istringstream in(bytes);
-  std::string magic;
-  int maxValue = 0;
-  in >> magic >> pic.width >> pic.height >> maxValue;
-  in.get();
-  if (magic != "P6" || maxValue != 255) return Picture{};
-  pic.rgb.resize(static_cast<size_t>(pic.width) * pic.height * 3);
-  in.read(reinterpret_cast<char*>(pic.rgb.data()), static_cast<std::streamsize>(pic.rgb.size()));
-  return pic;
-}
-
 // These tests move the one pointer of their X server and read the screen, so each runs the game
 // on a server of its own: no other test's window or pointer gets in the way.
 class InterfaceEndToEnd : public EndToEnd {
  protected:
   void SetUp() override {
     EndToEnd::SetUp();
-    std::string xvfb = Capture("command -v Xvfb");
-    xvfb = xvfb.substr(0, xvfb.find('\n'));
-    ASSERT_FALSE(xvfb.empty()) << "Xvfb is not installed";
-    // -displayfd 1: the server picks a free display and prints its number.
-    ASSERT_TRUE(server.Start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                             "/", {}));
-    // Up to ten seconds for the number (warnings may come first).
-    for (int i = 0; i < 100 && display.empty() && server.Running(); ++i) {
-      server.WaitForLine("\n", 100);  // no line holds one: this only reads for 100 ms
-      for (const std::string& line : server.Lines()) {
-        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) display = ":" + line;
-      }
-    }
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start: " << server.Text();
-    env_.emplace_back("DISPLAY", display);
+    ASSERT_TRUE(screen.Start(1280, 1024)) << screen.Error();
+    env_.emplace_back("DISPLAY", screen.Display());
   }
-  void TearDown() override {
-    server.Signal(SIGTERM);
-    server.WaitExit(5000);
-    EndToEnd::TearDown();
+  std::string OnScreen(const std::string& command) {
+    return Capture("DISPLAY=" + screen.Display() + " " + command);
   }
-  std::string OnDisplay(const std::string& command) { return Capture("DISPLAY=" + display + " " + command); }
 
   // Starts the game windowed at 960 x 600 and waits until the top fader has cleared.
   void StartWindowed(ProgramRunner& game, const std::string& moreConfig = "") {
@@ -473,22 +417,43 @@ class InterfaceEndToEnd : public EndToEnd {
     ASSERT_TRUE(StartGame(game));
     ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
     for (int i = 0; i < 100 && window.empty(); ++i) {
-      const std::string found = OnDisplay("xdotool search --onlyvisible --pid " + std::to_string(game.Pid()) + " 2>/dev/null");
+      const std::string found =
+          OnScreen("xdotool search --onlyvisible --pid " + std::to_string(game.Pid()) + " 2>/dev/null");
       window = found.substr(0, found.find('\n'));
       if (window.empty()) usleep(50000);
     }
     ASSERT_FALSE(window.empty()) << "no window shown";
+    const std::string geometry = OnScreen("xdotool getwindowgeometry --shell " + window);
+    const size_t x = geometry.find("X="), y = geometry.find("Y=");
+    ASSERT_TRUE(x != std::string::npos && y != std::string::npos) << geometry;
+    left = std::atoi(geometry.c_str() + x + 2);
+    top = std::atoi(geometry.c_str() + y + 2);
     usleep(2600000);  // the fader clears the start-up black in two seconds of frames
   }
   void MoveTo(int x, int y) {
-    OnDisplay("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+    OnScreen("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
     usleep(400000);
   }
-  Picture Shot() { return Screenshot("DISPLAY=" + display + " import -window " + window); }
+  // Whether the screen shows anything but black in the box (window pixels); the first bright
+  // pixel row by row gives the top-most point, and the left-most one is kept too.
+  bool Bright(const std::vector<uint8_t>& rgb, int x0, int y0, int x1, int y1, int* topY = nullptr,
+              int* leftX = nullptr) const {
+    bool any = false;
+    for (int y = std::max(0, y0); y < std::min(600, y1); ++y) {
+      for (int x = std::max(0, x0); x < std::min(960, x1); ++x) {
+        const uint32_t p = screen.PixelOf(rgb, left + x, top + y);
+        if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) <= 48) continue;
+        if (!any && topY) *topY = y;
+        if (leftX && (!any || x < *leftX)) *leftX = x;
+        any = true;
+      }
+    }
+    return any;
+  }
 
-  ProgramRunner server;
-  std::string display;
+  XvfbServer screen;
   std::string window;
+  int left = 0, top = 0;  // the window's place on the screen
 };
 
 TEST_F(InterfaceEndToEnd, TheDrawnPointerHasItsTipWhereThePointerIs) {
@@ -497,17 +462,16 @@ TEST_F(InterfaceEndToEnd, TheDrawnPointerHasItsTipWhereThePointerIs) {
   const int spots[2][2] = {{300, 200}, {640, 420}};
   for (int i = 0; i < 2; ++i) {
     MoveTo(spots[i][0], spots[i][1]);
-    const Picture pic = Shot();
-    ASSERT_EQ(pic.width, 960);
-    ASSERT_EQ(pic.height, 600);
-    int topX = -1, topY = -1, leftX = -1;
+    const std::vector<uint8_t> rgb = screen.Screenshot();
+    ASSERT_FALSE(rgb.empty());
+    int topY = -1, leftX = -1;
     const int x = spots[i][0], y = spots[i][1];
-    ASSERT_TRUE(pic.Bright(x - 40, y - 40, x + 40, y + 40, &topX, &topY, &leftX)) << "no pointer at " << x << ", " << y;
+    ASSERT_TRUE(Bright(rgb, x - 40, y - 40, x + 40, y + 40, &topY, &leftX)) << "no pointer at " << x << ", " << y;
     // The arrow's tip is its top-most and left-most point.
     EXPECT_NEAR(topY, y, 2) << x << ", " << y;
     EXPECT_NEAR(leftX, x, 2) << x << ", " << y;
     const int ox = spots[1 - i][0], oy = spots[1 - i][1];
-    EXPECT_FALSE(pic.Bright(ox - 40, oy - 40, ox + 40, oy + 40)) << "a pointer is left at " << ox << ", " << oy;
+    EXPECT_FALSE(Bright(rgb, ox - 40, oy - 40, ox + 40, oy + 40)) << "a pointer is left at " << ox << ", " << oy;
   }
   Close(game);
 }
@@ -516,9 +480,9 @@ TEST_F(InterfaceEndToEnd, WithCustomCursorsOffNoPointerIsDrawn) {
   ProgramRunner game;
   StartWindowed(game, "customcursors 0\r\n");
   MoveTo(300, 200);
-  const Picture pic = Shot();
-  ASSERT_EQ(pic.width, 960);
-  EXPECT_FALSE(pic.Bright(0, 0, pic.width, pic.height));
+  const std::vector<uint8_t> rgb = screen.Screenshot();
+  ASSERT_FALSE(rgb.empty());
+  EXPECT_FALSE(Bright(rgb, 0, 0, 960, 600));
   Close(game);
 }
 
@@ -527,11 +491,11 @@ TEST_F(InterfaceEndToEnd, TypedKeysAndAWheelTurnOpenNothingAndLogNoWarning) {
   StartWindowed(game);
   const size_t before = game.Lines().size();
   MoveTo(480, 300);
-  OnDisplay("xdotool windowfocus --sync " + window);
-  OnDisplay("xdotool type --window " + window + " --delay 20 'echo typed'");
-  OnDisplay("xdotool key --window " + window + " grave asciitilde Return Escape F1 F12");
-  OnDisplay("xdotool click --window " + window + " 4");
-  OnDisplay("xdotool click --window " + window + " 5");
+  OnScreen("xdotool windowfocus --sync " + window);
+  OnScreen("xdotool type --window " + window + " --delay 20 'echo typed'");
+  OnScreen("xdotool key --window " + window + " grave asciitilde Return Escape F1 F12");
+  OnScreen("xdotool click --window " + window + " 4");
+  OnScreen("xdotool click --window " + window + " 5");
   usleep(500000);
   EXPECT_TRUE(game.Running());
   // A little more: the frames go on.
@@ -542,9 +506,9 @@ TEST_F(InterfaceEndToEnd, TypedKeysAndAWheelTurnOpenNothingAndLogNoWarning) {
     EXPECT_NE(game.Lines()[i].rfind("*", 0), 0u) << game.Lines()[i];
   }
   // The console's rows stay undrawn: only the pointer is on the screen.
-  const Picture pic = Shot();
-  ASSERT_EQ(pic.width, 960);
-  EXPECT_FALSE(pic.Bright(0, 0, pic.width, 250));
+  const std::vector<uint8_t> rgb = screen.Screenshot();
+  ASSERT_FALSE(rgb.empty());
+  EXPECT_FALSE(Bright(rgb, 0, 0, 960, 250));
   Close(game);
 }
 
