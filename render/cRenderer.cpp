@@ -177,6 +177,11 @@ void cRenderer::Init(const cString& title, int32_t width, int32_t height, bool w
 }
 
 void cRenderer::ReleaseDevice() {
+  // The device holds the textures bound last; they must be let go before the textures are.
+  for (int32_t stage = 0; stage < kStageCacheSize; ++stage) {
+    if (boundTextures[stage] && gDevice) gDevice->SetTexture(stage, nullptr);
+    boundTextures[stage] = nullptr;
+  }
   if (resourceManager) {
     RemoveChild(resourceManager);
     if (resourceManager->IsInitialized()) {

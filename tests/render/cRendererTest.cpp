@@ -260,4 +260,25 @@ TEST_F(RendererTest, ReleaseAndShutdownLeaveNothingBehind) {
   EXPECT_EQ(renderer->GetDirect3D(), nullptr);
 }
 
+TEST_F(RendererTest, ReleasingTheDeviceLetsGoOfTheTexturesTheLastFrameBound) {
+  MakeReadyRenderer();
+  cTexture* t = renderer->GetResourceManager()->CreateTexture("test/drawn", 8, 8, cTexture::kFormatArgb32,
+                                                               cTexture::kKindNormal, false);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->PrepareForRendering());
+  cLayer layer;
+  layer.EnableObjectUpdates(true);
+  auto* quad = new QuadModel(0, 0, 10, 10, 0, 0xFFFFFFFF);
+  quad->SetMaterialName(0, "SYSTEM/default");
+  quad->SetTexture(0, t, 0);
+  cBody* holder = layer.AddModel(quad);
+  renderer->AddLayer(&layer);
+  renderer->RenderFrame(0.02f);
+  ASSERT_EQ(device->Count(RecOp::DrawUP), 1);
+  delete holder;  // the quad goes with it; the device still holds the texture from the draw
+  layer.ClearObjects();
+  renderer->ReleaseDevice();
+  EXPECT_TRUE(LinesWith("References remained").empty());
+}
+
 }  // namespace
