@@ -231,6 +231,12 @@ bool cFS_File::Flush() {
   return true;
 }
 
+bool cFS_File::Remove() {
+  if (refused_ || hostPath_.IsEmpty() || !platform::RemoveFile(hostPath_.CStr())) return false;
+  exists_ = found_ = false;
+  return true;
+}
+
 bool cFS_File::Exists() const {
   const cFileSystem* fs = cFileSystem::GetInstance();
   const bool diskFiles = fs ? fs->diskFiles_ : true;

@@ -57,6 +57,10 @@ class cFS_File {
   // failure, which is logged and shown. Either way the image stays and counts as written.
   bool Flush();
 
+  // Deletes the file this one was opened from (the resolved path: a refused name has none). The
+  // image stays; the file counts as absent afterwards. False when there was no file to delete.
+  bool Remove();
+
   bool Exists() const;
   cString GetFullPath() const;  // folder + "/" + relativePath, as named
   int32_t GetSize() const { return size_; }

@@ -20,6 +20,7 @@ cSkin::cSkin() {
   deviceBuffers = 1;
   deformers.grow = 16;
   weightRecords.grow = 16;
+  deformerMatrices.grow = 16;
   random.Seed(platform::TickCount());
 }
 
@@ -38,6 +39,19 @@ int32_t cSkin::AddWeightRecord(const cVector3& position) {
   record.normal = cVector3(0.0f, 0.0f, -1.0f);
   for (cInfluence& slot : record.slots) slot = cInfluence{-1, 0.0f};
   return weightRecords.Add(record);
+}
+
+bool cSkin::SetWeightRecordCount(int32_t n) {
+  if (n < 0 || n > kMaxWeightRecords) return false;
+  const int32_t old = weightRecords.GetCount();
+  if (!weightRecords.SetSize(n)) return false;
+  for (int32_t i = old; i < n; ++i) {
+    cWeightRecord& record = weightRecords[i];
+    record.position = cVector3();
+    record.normal = cVector3(0.0f, 0.0f, -1.0f);
+    for (cInfluence& slot : record.slots) slot = cInfluence{-1, 0.0f};
+  }
+  return true;
 }
 
 void cSkin::SetBindNormal(int32_t vertex, const cVector3& normal) {
@@ -135,6 +149,18 @@ void cSkin::Skin() {
   LockVertices();
   if (!vertexData) return;
 
+  const int32_t deformerCount = deformers.GetCount();
+  if (!deformerMatrices.SetSize(deformerCount)) {
+    if (!wasLocked) UnlockVertices();
+    return;
+  }
+  for (int32_t d = 0; d < deformerCount; ++d) {
+    if (const cBone* bone = deformers[d])
+      cMatrix4::Multiply(deformerMatrices[d], bone->GetInverseBind(), bone->GetModelMatrix());
+  }
+  const cMatrix4* matrices = deformerMatrices.items;
+  cBone* const* bones = deformers.items;
+
   auto* v = reinterpret_cast<cLitVertex*>(vertexData);
   for (int32_t i = 0; i < n; ++i) {
     const cWeightRecord& record = weightRecords[i];
@@ -143,11 +169,9 @@ void cSkin::Skin() {
     for (const cInfluence& slot : record.slots) {
       const float w = slot.weight;
       total += w;
-      const cBone* bone =
-          slot.deformer >= 0 && slot.deformer < deformers.GetCount() ? deformers[slot.deformer] : nullptr;
-      if (bone && w != 0.0f) {
-        cMatrix4 m;
-        cMatrix4::Multiply(m, bone->GetInverseBind(), bone->GetModelMatrix());
+      const int32_t d = slot.deformer;
+      if (d >= 0 && d < deformerCount && bones[d] && w != 0.0f) {
+        const cMatrix4& m = matrices[d];
         position += m.TransformPoint(record.position) * w;
         normal += m.TransformDirection(record.normal) * w;
       } else {

@@ -51,6 +51,11 @@ class cSkin : public cModel {
   void SetBindNormal(int32_t vertex, const cVector3& normal);
   int32_t GetWeightRecordCount() const { return weightRecords.GetCount(); }
   const cWeightRecord& GetWeightRecord(int32_t vertex) const { return weightRecords[vertex]; }
+  // Cuts the bind pose to n vertices, or pads it with new records. False (nothing changed) above
+  // the limit or without memory.
+  bool SetWeightRecordCount(int32_t n);
+  // The records in place, for readers that fill them whole.
+  cWeightRecord* GetWeightRecords() { return weightRecords.items; }
 
   // Weights of 0 are ignored; the bone joins the deformers when it is new.
   void SetWeight(int32_t vertex, cBone* bone, float weight);
@@ -58,6 +63,9 @@ class cSkin : public cModel {
   // else the lightest) and stores {deformer, weight} there when the weight is greater than the
   // slot's. Answers the chosen slot; -1 for a weight of 0 or a vertex out of range.
   int32_t StoreInfluence(int32_t vertex, int32_t deformer, float weight);
+  // Appends a deformer as it stands in a model file; null stands for a bone the file names but
+  // does not have, and its weights are dropped.
+  void AddDeformer(cBone* bone) { deformers.Add(bone); }
   int32_t GetDeformerCount() const { return deformers.GetCount(); }
   cBone* GetDeformer(int32_t index) const { return deformers[index]; }
 
@@ -82,6 +90,8 @@ class cSkin : public cModel {
   cRandom random;
   int32_t frameSkip = 0;  // 2 or more: only every frameSkip-th draw may re-skin
   int32_t frameCounter = 0;
+  // Skin's inverse bind x model-space matrix of each deformer, made once per deformation.
+  cArray<cMatrix4> deformerMatrices;
 
  private:
   bool AnyBonePlaying() const;

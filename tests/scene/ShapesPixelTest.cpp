@@ -199,7 +199,10 @@ TEST_F(ShapesPixelTest, ShapesLinesGridsAndASkinDrawWhereTheirGeometryLies) {
 
   // The bone moves 40 pixels right and plays: the skin is deformed in the next frame it is drawn.
   bone.GetModelMatrix().SetTranslation({40 * kUnit, 0, 0});
-  bone.SetAnimationPlaying(true);
+  cAnimationTrack* track = bone.GetTrack(0);
+  track->SetPositionKey(0.0f, cVector3());
+  track->SetPositionKey(1.0f, cVector3());
+  bone.PlayAnimation(0);
   renderer->RenderFrame(0.02f);
   EXPECT_PIXEL_NEAR(Pixel(184, 112), black, 2);
   EXPECT_PIXEL_NEAR(Pixel(224, 112), 0xFFFF00FFu, 3);

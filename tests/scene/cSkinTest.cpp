@@ -36,6 +36,15 @@ void SetIndices(cModel& model, const std::vector<uint16_t>& indices) {
   model.UnlockIndices(0);
 }
 
+// Starts a two-key track on the bone. Nothing updates the bone here: its matrices stay as the
+// test sets them, only its animation counts as playing.
+void PlayTrack(cBone& bone) {
+  cAnimationTrack* track = bone.GetTrack(0);
+  track->SetPositionKey(0.0f, cVector3());
+  track->SetPositionKey(1.0f, cVector3());
+  bone.PlayAnimation(0);
+}
+
 cMatrix4 Translation(float x, float y, float z) {
   cMatrix4 m;
   m.SetTranslation({x, y, z});
@@ -208,14 +217,14 @@ TEST_F(cSkinTest, ASkinIsDeformedAgainOnlyWhenDrawnAndForcedOrABoneAnimates) {
   EXPECT_EQ(Statistic(cRenderer::kStatSkinB), 1);
 
   bone.GetModelMatrix() = Translation(0, 6, 0);
-  bone.SetAnimationPlaying(true);
+  PlayTrack(bone);
   skin.Transform(cMatrix4(), true);
   EXPECT_FLOAT_EQ(Vertices<cLitVertex>(skin)[0].y, 6);
   EXPECT_EQ(Statistic(cRenderer::kStatSkinB), 2);
   EXPECT_EQ(Statistic(cRenderer::kStatSkinA), 5);
 
   // A colour change is built without deforming.
-  bone.SetAnimationPlaying(false);
+  bone.GetTrack(0)->Stop();
   skin.SetColor(0xFFFF0000u);
   skin.Transform(cMatrix4(), true);
   EXPECT_EQ(Vertices<cLitVertex>(skin)[1].color, 0xFFFF0000u);
@@ -224,7 +233,7 @@ TEST_F(cSkinTest, ASkinIsDeformedAgainOnlyWhenDrawnAndForcedOrABoneAnimates) {
 
 TEST_F(cSkinTest, FrameSkipLetsOnlyEveryNthDrawDeformUnlessForced) {
   cBone bone;
-  bone.SetAnimationPlaying(true);
+  PlayTrack(bone);
   TestSkin& skin = MakeSkin({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
   skin.SetWeight(0, &bone, 1.0f);
   skin.SetFrameSkip(3);
