@@ -89,13 +89,14 @@ void cAnimatedObject::Clear() {
   nodes.SetSize(0);
 }
 
-void cAnimatedObject::DeleteNodes() {
+void cAnimatedObject::DeleteNodes(int32_t first) {
+  if (first < 0) first = 0;
   // Out of the tree first, so that deleting one node never deletes another through its subtree.
-  for (cBone* node : nodes) {
-    if (cModule* parent = node->GetParent()) parent->RemoveChild(node);
+  for (int32_t i = first; i < nodes.GetCount(); ++i) {
+    if (cModule* parent = nodes[i]->GetParent()) parent->RemoveChild(nodes[i]);
   }
-  for (cBone* node : nodes) delete node;
-  nodes.SetSize(0);
+  for (int32_t i = first; i < nodes.GetCount(); ++i) delete nodes[i];
+  nodes.SetSize(first);
 }
 
 void cAnimatedObject::FadeSkinsToColor(float time, ARGB colour) {
@@ -195,20 +196,27 @@ void cAnimatedObject::FinishLoad(float scale, ARGB colour) {
     local.m[3][2] *= scale;
     cSkin* skin = SkinOf(node);
     if (!skin) continue;
-    skin->LockVertices();
-    if (auto* v = reinterpret_cast<cLitVertex*>(skin->GetVertexData())) {
-      for (int32_t i = 0, n = skin->GetVertexCount(); i < n; ++i) {
-        v[i].x *= scale;
-        v[i].y *= scale;
-        v[i].z *= scale;
-        // White vertices take the tint's colour and keep their own alpha.
-        if ((v[i].color & 0x00FFFFFFu) == 0x00FFFFFFu) v[i].color = (v[i].color & 0xFF000000u) | (colour & 0x00FFFFFFu);
+    // Scale 1 and a white tint change no vertex: the pass is left out.
+    if (scale != 1.0f || (colour & 0x00FFFFFFu) != 0x00FFFFFFu) {
+      skin->LockVertices();
+      if (auto* v = reinterpret_cast<cLitVertex*>(skin->GetVertexData())) {
+        for (int32_t i = 0, n = skin->GetVertexCount(); i < n; ++i) {
+          v[i].x *= scale;
+          v[i].y *= scale;
+          v[i].z *= scale;
+          // White vertices take the tint's colour and keep their own alpha.
+          if ((v[i].color & 0x00FFFFFFu) == 0x00FFFFFFu) {
+            v[i].color = (v[i].color & 0xFF000000u) | (colour & 0x00FFFFFFu);
+          }
+        }
       }
+      skin->UnlockVertices();
     }
-    skin->UnlockVertices();
     if (skin->IsSkinned()) {
       cWeightRecord* records = skin->GetWeightRecords();
-      for (int32_t i = 0, n = skin->GetWeightRecordCount(); i < n; ++i) records[i].position *= scale;
+      if (scale != 1.0f) {
+        for (int32_t i = 0, n = skin->GetWeightRecordCount(); i < n; ++i) records[i].position *= scale;
+      }
       // Kept from the first transform, which only fixes the bind pose.
       skin->SetVisible(false);
     }

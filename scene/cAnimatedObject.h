@@ -57,10 +57,10 @@ class cAnimatedObject : public cBone {
   // The first model of the first node that has one, or null.
   cSkin* GetFirstSkin() const;
   float GetLoadScale() const { return loadScale; }
-  // For the file readers: appends a node they created; deletes the listed nodes whether or not
-  // they are in the tree yet (a refused file).
+  // For the file readers: appends a node they created; deletes the listed nodes from index first
+  // on, whether or not they are in the tree yet (a refused file).
   bool AddNode(cBone* node) { return nodes.Add(node) >= 0; }
-  void DeleteNodes();
+  void DeleteNodes(int32_t first);
 
   // These act on the first model of every node.
   void FadeSkinsToColor(float time, ARGB colour);

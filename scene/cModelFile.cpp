@@ -430,17 +430,123 @@ constexpr int64_t kSubMeshFixedBytes = 4 + 2 * cModelFile::kNameField;
 
 bool HasNul(const uint8_t* field, int32_t n) { return std::memchr(field, 0, static_cast<std::size_t>(n)) != nullptr; }
 
-bool ParseSubMeshes(Cursor& in, int32_t count, int32_t vertexCount) {
+// The checks below run over whole blocks of the image, four 32-bit words (or eight 16-bit
+// indices) at a time: a large model is mostly vertices, weights and indices.
+typedef uint32_t Words __attribute__((vector_size(16)));
+typedef uint16_t Halves __attribute__((vector_size(16)));
+constexpr uint32_t kExponent = 0x7F800000u;
+
+inline Words LoadWords(const uint8_t* p) {
+  Words w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+inline bool AnyLane(Words w) { return (w[0] | w[1] | w[2] | w[3]) != 0; }
+
+inline void StoreWords(uint8_t* to, Words w) { std::memcpy(to, &w, sizeof w); }
+
+// Positions, normals and texture coordinates finite; the colour (word 6 of 9) may be anything.
+// Four vertices are nine blocks of four words; the masks leave out the colour words. With to,
+// the vertices are copied there on the way (to holds count vertices).
+bool VerticesFinite(const uint8_t* p, int32_t count, uint8_t* to = nullptr) {
+  Words masks[9];
+  for (int32_t k = 0; k < 36; ++k) masks[k / 4][k % 4] = k % 9 == 6 ? 0u : kExponent;
+  const Words exponent = {kExponent, kExponent, kExponent, kExponent};
+  Words bad = {0, 0, 0, 0};
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4, p += 4 * cModelFile::kVertexBytes) {
+    for (int32_t k = 0; k < 9; ++k) {
+      const Words w = LoadWords(p + 16 * k);
+      bad |= (w & masks[k]) == exponent;
+      if (to) StoreWords(to + 16 * k, w);
+    }
+    if (to) to += 4 * cModelFile::kVertexBytes;
+  }
+  uint32_t rest = 0;
+  for (; i < count; ++i, p += cModelFile::kVertexBytes) {
+    for (int32_t f = 0; f < 9; ++f) rest |= f != 6 && (fileimage::Bits(p + 4 * f) & kExponent) == kExponent;
+    if (to) {
+      std::memcpy(to, p, cModelFile::kVertexBytes);
+      to += cModelFile::kVertexBytes;
+    }
+  }
+  return !AnyLane(bad) && rest == 0;
+}
+
+// Finite values, and every slot's deformer -1 or one of the skin's deformerCount. A record is 14
+// words (6 floats, then 4 pairs of deformer and weight); two make seven blocks of four. With to,
+// the records are copied there on the way.
+bool WeightsSound(const uint8_t* p, int32_t count, int32_t deformerCount, uint8_t* to = nullptr) {
+  Words floats[7], deformerLanes[7];
+  for (int32_t k = 0; k < 28; ++k) {
+    const int32_t word = k % 14;
+    const bool deformer = word >= 6 && word % 2 == 0;
+    floats[k / 4][k % 4] = deformer ? 0u : kExponent;
+    deformerLanes[k / 4][k % 4] = deformer ? ~0u : 0u;
+  }
+  const Words exponent = {kExponent, kExponent, kExponent, kExponent};
+  const Words one = {1, 1, 1, 1};
+  // -1 <= d < deformerCount is d + 1 <= deformerCount, unsigned.
+  const auto limit = static_cast<uint32_t>(deformerCount);
+  const Words highest = {limit, limit, limit, limit};
+  Words bad = {0, 0, 0, 0};
+  int32_t i = 0;
+  for (; i + 2 <= count; i += 2, p += 2 * cModelFile::kWeightBytes) {
+    for (int32_t k = 0; k < 7; ++k) {
+      const Words w = LoadWords(p + 16 * k);
+      bad |= (w & floats[k]) == exponent;
+      bad |= ((w + one) > highest) & deformerLanes[k];
+      if (to) StoreWords(to + 16 * k, w);
+    }
+    if (to) to += 2 * cModelFile::kWeightBytes;
+  }
+  uint32_t rest = 0;
+  for (; i < count; ++i, p += cModelFile::kWeightBytes) {
+    if (to) {
+      std::memcpy(to, p, cModelFile::kWeightBytes);
+      to += cModelFile::kWeightBytes;
+    }
+    for (int32_t word = 0; word < 14; ++word) {
+      const uint32_t w = fileimage::Bits(p + 4 * word);
+      if (word >= 6 && word % 2 == 0) {
+        rest |= w + 1u > limit;
+      } else {
+        rest |= (w & kExponent) == kExponent;
+      }
+    }
+  }
+  return !AnyLane(bad) && rest == 0;
+}
+
+// Every index below vertexCount.
+bool IndicesBelow(const uint8_t* p, int32_t count, int32_t vertexCount) {
+  if (vertexCount > 0xFFFF) return true;  // 16 bits reach no further
+  const auto limit = static_cast<uint16_t>(vertexCount);
+  Halves bad = {0, 0, 0, 0, 0, 0, 0, 0};
+  const Halves highest = {limit, limit, limit, limit, limit, limit, limit, limit};
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Halves h;
+    std::memcpy(&h, p + 2 * i, sizeof h);
+    bad |= h >= highest;
+  }
+  uint32_t rest = 0;
+  for (; i < count; ++i) {
+    uint16_t index;
+    std::memcpy(&index, p + 2 * i, 2);
+    rest |= index >= limit;
+  }
+  for (int32_t k = 0; k < 8; ++k) rest |= bad[k] != 0;
+  return rest == 0;
+}
+
+bool ParseSubMeshes(Cursor& in, int32_t count, int32_t vertexCount, bool contents) {
   for (int32_t k = 0; k < count; ++k) {
     int32_t indexCount;
     if (!in.ReadInt(indexCount) || indexCount < 0 || indexCount % 3 != 0) return false;
     const uint8_t* indices = in.Take(2 * static_cast<int64_t>(indexCount));
     if (!indices) return false;
-    for (int32_t i = 0; i < indexCount; ++i) {
-      uint16_t index;
-      std::memcpy(&index, indices + 2 * i, 2);
-      if (index >= vertexCount) return false;
-    }
+    if (contents && !IndicesBelow(indices, indexCount, vertexCount)) return false;
     const uint8_t* name = in.Take(cModelFile::kNameField);
     const uint8_t* texture = in.Take(cModelFile::kNameField);
     if (!name || !texture || !HasNul(name, cModelFile::kNameField) ||
@@ -449,32 +555,6 @@ bool ParseSubMeshes(Cursor& in, int32_t count, int32_t vertexCount) {
     }
   }
   return true;
-}
-
-// Positions, normals and texture coordinates finite; the colour may be anything.
-bool VerticesFinite(const uint8_t* p, int32_t count) {
-  uint32_t bad = 0;
-  for (int32_t i = 0; i < count; ++i, p += cModelFile::kVertexBytes) {
-    for (int32_t f = 0; f < 9; ++f) {
-      if (f == 6) continue;
-      bad |= static_cast<uint32_t>(!fileimage::FiniteBits(fileimage::Bits(p + 4 * f)));
-    }
-  }
-  return bad == 0;
-}
-
-// Finite values, and every slot's deformer -1 or one of the skin's deformerCount.
-bool WeightsSound(const uint8_t* p, int32_t count, int32_t deformerCount) {
-  uint32_t bad = 0;
-  for (int32_t i = 0; i < count; ++i, p += cModelFile::kWeightBytes) {
-    for (int32_t f = 0; f < 6; ++f) bad |= static_cast<uint32_t>(!fileimage::FiniteBits(fileimage::Bits(p + 4 * f)));
-    for (int32_t s = 0; s < cWeightRecord::kSlots; ++s) {
-      const int32_t d = fileimage::Int(p + 24 + 8 * s);
-      bad |= static_cast<uint32_t>(d < -1 || d >= deformerCount);
-      bad |= static_cast<uint32_t>(!fileimage::FiniteBits(fileimage::Bits(p + 28 + 8 * s)));
-    }
-  }
-  return bad == 0;
 }
 
 // No node is its own ancestor.
@@ -495,7 +575,10 @@ bool ParentsFormTree(const cArray<NodeLayout>& layout) {
   return true;
 }
 
-bool Parse(const uint8_t* data, int32_t size, cArray<NodeLayout>& layout) {
+// The structure of the image into layout: counts against the bytes left and the limits, names,
+// fields, parents and deformer lists. With contents, also every vertex, index and weight; without,
+// the reader checks each block itself before it copies it.
+bool Parse(const uint8_t* data, int32_t size, cArray<NodeLayout>& layout, bool contents) {
   if (!data && size > 0) return false;
   Cursor in(data, size < 0 ? 0 : size);
   int32_t nodeCount;
@@ -522,7 +605,7 @@ bool Parse(const uint8_t* data, int32_t size, cArray<NodeLayout>& layout) {
     node.vertexCount = vertexCount;
     node.vertices = static_cast<int32_t>(in.pos);
     const uint8_t* vertices = in.Take(static_cast<int64_t>(vertexCount) * cModelFile::kVertexBytes);
-    if (!vertices || !VerticesFinite(vertices, vertexCount)) return false;
+    if (!vertices || (contents && !VerticesFinite(vertices, vertexCount))) return false;
     int32_t subMeshCount;
     if (!in.ReadInt(subMeshCount) || subMeshCount < 0 || subMeshCount > cModelFile::kMaxSubMeshes ||
         subMeshCount > in.Left() / kSubMeshFixedBytes) {
@@ -530,7 +613,7 @@ bool Parse(const uint8_t* data, int32_t size, cArray<NodeLayout>& layout) {
     }
     node.subMeshCount = subMeshCount;
     node.subMeshes = static_cast<int32_t>(in.pos);
-    if (!ParseSubMeshes(in, subMeshCount, vertexCount)) return false;
+    if (!ParseSubMeshes(in, subMeshCount, vertexCount, contents)) return false;
     int32_t hasWeights;
     if (!in.ReadInt(hasWeights) || (hasWeights != 0 && hasWeights != 1)) return false;
     if (hasWeights == 0) continue;
@@ -549,7 +632,7 @@ bool Parse(const uint8_t* data, int32_t size, cArray<NodeLayout>& layout) {
       if (index < -1 || index >= nodeCount) return false;
     }
   }
-  for (int32_t i = 0; i < nodeCount; ++i) {
+  for (int32_t i = 0; contents && i < nodeCount; ++i) {
     const NodeLayout& node = layout[i];
     if (node.weights >= 0 && !WeightsSound(data + node.weights, node.vertexCount, node.deformerCount)) return false;
   }
@@ -565,16 +648,18 @@ cString FieldText(const uint8_t* field) {
   return text;
 }
 
-// The image has passed Parse: every count and offset in node holds.
-void BuildSkin(cSkin* skin, const uint8_t* data, int32_t size, const NodeLayout& node) {
+// The image's structure has passed Parse: every count and offset in node holds. Each block is
+// checked as it is copied, in one pass; false at the first fault.
+bool BuildSkin(cSkin* skin, const uint8_t* data, int32_t size, const NodeLayout& node) {
   const int32_t n = node.vertexCount;
   skin->ReserveVertices(n);
   skin->SetVertexCount(n, false);
   skin->LockVertices();
-  if (uint8_t* v = skin->GetVertexData()) {
-    std::memcpy(v, data + node.vertices, static_cast<std::size_t>(skin->GetVertexBytes()));
-  }
+  uint8_t* vertices = skin->GetVertexData();
+  const bool vertexCopy = vertices && skin->GetVertexCount() == n;
+  const bool verticesSound = VerticesFinite(data + node.vertices, n, vertexCopy ? vertices : nullptr);
   skin->UnlockVertices();
+  if (!verticesSound) return false;
 
   skin->EnsureSubMeshes(node.subMeshCount);
   Cursor in(data, size);
@@ -583,6 +668,7 @@ void BuildSkin(cSkin* skin, const uint8_t* data, int32_t size, const NodeLayout&
     int32_t indexCount = 0;
     in.ReadInt(indexCount);
     const uint8_t* indices = in.Take(2 * static_cast<int64_t>(indexCount));
+    if (!IndicesBelow(indices, indexCount, n)) return false;
     skin->SetIndexCount(k, indexCount, true);
     skin->LockIndices(k);
     if (uint8_t* out = skin->GetIndexData(k)) {
@@ -594,19 +680,24 @@ void BuildSkin(cSkin* skin, const uint8_t* data, int32_t size, const NodeLayout&
     if (!name.IsEmpty()) skin->SetSubMeshName(k, name);
     PutTexture(skin, k, texture);
   }
-  if (node.weights >= 0 && skin->SetWeightRecordCount(n)) {
-    std::memcpy(static_cast<void*>(skin->GetWeightRecords()), data + node.weights,
-                static_cast<std::size_t>(n) * cModelFile::kWeightBytes);
+  if (node.weights >= 0) {
+    if (!skin->SetWeightRecordCount(n, false)) return false;
+    if (!WeightsSound(data + node.weights, n, node.deformerCount,
+                      reinterpret_cast<uint8_t*>(skin->GetWeightRecords()))) {
+      return false;
+    }
   }
   skin->SetMaterialNameAll(kMeshMaterial);
+  return true;
 }
 
 }  // namespace
 
 bool cModelFile::ReadText(cAnimatedObject& object, const uint8_t* data, int32_t size) {
   TextReader reader(object, object.nodes);
+  const int32_t first = object.GetNodeCount();
   if (!reader.Pass1(data, size)) {
-    object.DeleteNodes();
+    object.DeleteNodes(first);
     return false;
   }
   reader.Pass2(data, size);
@@ -615,18 +706,18 @@ bool cModelFile::ReadText(cAnimatedObject& object, const uint8_t* data, int32_t 
 
 bool cModelFile::CheckBinary(const uint8_t* data, int32_t size) {
   cArray<NodeLayout> layout;
-  return Parse(data, size, layout);
+  return Parse(data, size, layout, true);
 }
 
 bool cModelFile::ReadBinary(cAnimatedObject& object, const uint8_t* data, int32_t size) {
   cArray<NodeLayout> layout;
-  if (!Parse(data, size, layout)) return false;
+  if (!Parse(data, size, layout, false)) return false;
   const int32_t first = object.GetNodeCount();
   for (const NodeLayout& node : layout) {
     cBone* bone = new cBone();
     if (!bone || !object.AddNode(bone)) {
       delete bone;
-      object.DeleteNodes();
+      object.DeleteNodes(first);
       return false;
     }
     cString name;
@@ -639,7 +730,10 @@ bool cModelFile::ReadBinary(cAnimatedObject& object, const uint8_t* data, int32_
     cSkin* skin = new cSkin();
     if (!skin) continue;
     bone->AddModel(skin);
-    BuildSkin(skin, data, size, node);
+    if (!BuildSkin(skin, data, size, node)) {
+      object.DeleteNodes(first);
+      return false;
+    }
     RegisterMaterials(bone);
   }
   for (int32_t i = 0; i < layout.GetCount(); ++i) {

@@ -51,10 +51,10 @@ class cSkin : public cModel {
   void SetBindNormal(int32_t vertex, const cVector3& normal);
   int32_t GetWeightRecordCount() const { return weightRecords.GetCount(); }
   const cWeightRecord& GetWeightRecord(int32_t vertex) const { return weightRecords[vertex]; }
-  // Cuts the bind pose to n vertices, or pads it with new records. False (nothing changed) above
-  // the limit or without memory.
-  bool SetWeightRecordCount(int32_t n);
-  // The records in place, for readers that fill them whole.
+  // Cuts the bind pose to n vertices, or pads it with new records (left unset without fill, for
+  // a reader that writes them whole). False (nothing changed) above the limit or without memory.
+  bool SetWeightRecordCount(int32_t n, bool fill = true);
+  // The records in place.
   cWeightRecord* GetWeightRecords() { return weightRecords.items; }
 
   // Weights of 0 are ignored; the bone joins the deformers when it is new.
@@ -95,5 +95,9 @@ class cSkin : public cModel {
 
  private:
   bool AnyBonePlaying() const;
+  // Skin, with the bake of each record by *bake first (when given) and the vertex colour of Build
+  // written with it (when colour): the same results as the separate passes, in one.
+  void Deform(const cMatrix4* bake, bool colour);
+  void BakeRecords(const cMatrix4& m);
   bool fullLogged = false;
 };
