@@ -14,6 +14,9 @@ cBone::cBone() {
   SetType("BONE");
   SetSaved(false);
   tracks.grow = 16;
+  // The animation places a bone; scripts cannot.
+  LockProperty("Position");
+  LockProperty("Direction");
 }
 
 cBone::~cBone() {

@@ -48,9 +48,6 @@ void PutTexture(cSkin* skin, int32_t subMesh, const cString& name) {
 
 void Link(cBone* node, cModule* parent) { node->AttachToParent(parent); }
 
-// A mesh node offers its skin's sub-mesh materials as properties.
-void RegisterMaterials(cBone* node) { (void)node; }
-
 void OrderChildren(cAnimatedObject& object) {
   object.GetChildren().EnableOrder();
   object.SortChildrenByKey();
@@ -315,7 +312,7 @@ bool TextReader::FinishMesh() {
       if (n > 0) ++k;
     }
   }
-  RegisterMaterials(node_);
+  node_->RegisterMaterialProperties();
   return true;
 }
 
@@ -734,7 +731,7 @@ bool cModelFile::ReadBinary(cAnimatedObject& object, const uint8_t* data, int32_
       object.DeleteNodes(first);
       return false;
     }
-    RegisterMaterials(bone);
+    bone->RegisterMaterialProperties();
   }
   for (int32_t i = 0; i < layout.GetCount(); ++i) {
     const NodeLayout& node = layout[i];

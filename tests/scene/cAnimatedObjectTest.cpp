@@ -74,6 +74,10 @@ TEST_F(cAnimatedObjectTest, TheTextFormConvertsOnceAndTheBinaryGivesTheSameObjec
   ASSERT_EQ(skin->GetDeformerCount(), 2);
   EXPECT_EQ(skin->GetDeformer(0), upper);
   EXPECT_EQ(skin->GetDeformer(1), lower);
+  // The mesh node offers a material property per sub-mesh; plain bones none.
+  EXPECT_EQ(leg->GetStringProperty("Material1"), "SYSTEM/blendedlighted");
+  EXPECT_FALSE(leg->HasStringProperty("Material2"));
+  EXPECT_FALSE(upper->HasStringProperty("Material0"));
   const cInfluence* half = skin->GetWeightRecord(2).slots;
   EXPECT_EQ(half[3].deformer, 0);
   EXPECT_FLOAT_EQ(half[3].weight, 0.5f);
@@ -113,6 +117,8 @@ TEST_F(cAnimatedObjectTest, TheTextFormConvertsOnceAndTheBinaryGivesTheSameObjec
     EXPECT_EQ(again->GetMaterial(k), skin->GetMaterial(k));
   }
   EXPECT_EQ(binary->GetChildren().GetOrdered(0), binary->GetNode(0));
+  EXPECT_EQ(binary->GetNode(2)->GetStringProperty("Material0"), "SYSTEM/blendedlighted");
+  EXPECT_FALSE(binary->GetNode(0)->HasStringProperty("Material0"));
 }
 
 // Offsets of the fixture's binary form, from its counts: three nodes (upper, lower, leg), the

@@ -118,6 +118,19 @@ class cBoneTest : public ::testing::Test {
   cBone* elbow = nullptr;
 };
 
+TEST_F(cBoneTest, ScriptsCannotMoveABoneAndBonesAreNotSaved) {
+  cBody body;
+  for (cBody* b : {static_cast<cBody*>(&shoulder), &body}) {
+    b->SetProperty("Position", 7.0f, 0);
+    b->SetProperty("Direction", 1.0f, 0);
+  }
+  EXPECT_EQ(shoulder.GetPosition(), cVector3());
+  EXPECT_EQ(shoulder.GetDirection(), cVector3(0, 1, 0));
+  EXPECT_FLOAT_EQ(body.GetPosition().x, 7.0f);  // a plain body takes them
+  EXPECT_FALSE(shoulder.GetSaved());
+  EXPECT_EQ(shoulder.GetType(), "BONE");
+}
+
 TEST_F(cBoneTest, PlayingReachesTheSubtreeAndTheTransformChainsModelSpace) {
   shoulder.PlayAnimation(1);
   EXPECT_EQ(elbow->GetAnimation(), 1);
