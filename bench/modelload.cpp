@@ -23,7 +23,7 @@ namespace {
 constexpr int kRounds = 5;
 constexpr modelbench::ModelSpec kSpec{64, 8, 50000, 100000, 2};
 
-void Quiet(const char*) {}
+void Quiet(const char*, const char*) {}
 
 }  // namespace
 

@@ -30,7 +30,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFrames = 600;
 constexpr int kRounds = 5;
 
-void Quiet(const char*) {}
+void Quiet(const char*, const char*) {}
 
 // The same model and animation as plain arrays.
 struct Plain {

@@ -178,8 +178,10 @@ void TextReader::Pass1Line(const cCommand& c, const cString& word) {
         n = n < 0 ? 0 : bytesLeft_ / 2;
       }
       if (!indices_.SetSize(3 * n) || !clusterOf_.SetSize(3 * n)) return Refuse();
-      std::memset(indices_.items, 0, static_cast<std::size_t>(3 * n) * sizeof(int32_t));
-      std::memset(clusterOf_.items, 0, static_cast<std::size_t>(3 * n));
+      if (n > 0) {
+        std::memset(indices_.items, 0, static_cast<std::size_t>(3 * n) * sizeof(int32_t));
+        std::memset(clusterOf_.items, 0, static_cast<std::size_t>(3 * n));
+      }
       triangleCount_ = n;
       hasTriangles_ = true;
       cluster_ = 0;
@@ -559,7 +561,7 @@ bool ParentsFormTree(const cArray<NodeLayout>& layout) {
   const int32_t n = layout.GetCount();
   cArray<uint8_t> state;  // 0 unseen, 1 on the walk being made, 2 known to reach the object
   if (!state.SetSize(n)) return false;
-  std::memset(state.items, 0, static_cast<std::size_t>(n));
+  if (n > 0) std::memset(state.items, 0, static_cast<std::size_t>(n));
   for (int32_t start = 0; start < n; ++start) {
     int32_t i = start;
     while (i != -1 && state[i] == 0) {

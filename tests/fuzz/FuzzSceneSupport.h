@@ -18,7 +18,7 @@
 
 namespace fuzzscene {
 
-inline void Quiet(const char*) {}
+inline void Quiet(const char*, const char*) {}
 
 // Set up once, then inside the empty folder until destroyed.
 class Scope {
