@@ -46,8 +46,6 @@ void PutTexture(cSkin* skin, int32_t subMesh, const cString& name) {
   if (cTexture* texture = manager->GetTexture(name, true)) skin->SetTexture(subMesh, texture, 0);
 }
 
-void Link(cBone* node, cModule* parent) { node->AttachToParent(parent); }
-
 void OrderChildren(cAnimatedObject& object) {
   object.GetChildren().EnableOrder();
   object.SortChildrenByKey();
@@ -335,8 +333,10 @@ void TextReader::Pass2(const uint8_t* data, int32_t size) {
   for (cBone* node : nodes_) {
     if (node->GetParent()) continue;
     node->SetKey(SkinOf(node) ? kMeshKey : kBoneKey);
-    Link(node, &object_);
+    node->AttachToParent(&object_);
   }
+  // A mesh node is saved (its material properties go into saves), so its ancestors are too, as
+  // when a model is added to a node that has its parent already.
   for (cBone* node : nodes_) {
     if (SkinOf(node)) node->MarkParentsPersistent();
   }
@@ -392,7 +392,7 @@ void TextReader::Pass2Line(const cCommand& c, const cString& word) {
 
 void TextReader::SetParent(const cString& parentName) {
   if (parentName == kSceneRoot) {
-    Link(node_, &object_);
+    node_->AttachToParent(&object_);
     return;
   }
   cBone* parent = object_.FindNode(parentName);
@@ -402,7 +402,7 @@ void TextReader::SetParent(const cString& parentName) {
     if (node_->GetParent()) node_->GetParent()->RemoveChild(node_);
     return;
   }
-  Link(node_, parent);
+  node_->AttachToParent(parent);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -751,8 +751,9 @@ bool cModelFile::ReadBinary(cAnimatedObject& object, const uint8_t* data, int32_
     cBone* bone = object.GetNode(first + i);
     const int32_t parent = layout[i].parent;
     bone->SetKey(SkinOf(bone) ? kMeshKey : kBoneKey);
-    Link(bone, parent < 0 ? static_cast<cModule*>(&object) : object.GetNode(first + parent));
+    bone->AttachToParent(parent < 0 ? static_cast<cModule*>(&object) : object.GetNode(first + parent));
   }
+  // A mesh node is saved; with the parents linked its ancestors are marked too.
   for (int32_t i = 0; i < layout.GetCount(); ++i) {
     cBone* bone = object.GetNode(first + i);
     if (SkinOf(bone)) bone->MarkParentsPersistent();
