@@ -11,7 +11,8 @@ namespace {
 
 // The exporter counts 15 frames a second.
 constexpr float kSecondsPerFrame = 0.06666667f;
-constexpr float kDegreesToRadians = 2.0f * kPi * 0.0027777778f;
+// Degrees x 2 x pi x (1/360 as 0.0027777778), in that order.
+inline float Radians(float degrees) { return degrees * 2.0f * kPi * 0.0027777778f; }
 
 bool IsNodeKeyword(const cString& word) {
   return word == "*BONE" || word == "*MODEL" || word == "*ROOT" || word == "*MESH";
@@ -72,8 +73,7 @@ int32_t cAnimationFile::ReadText(cAnimatedObject& object, int32_t slot, bool loo
       track->SetPositionKey(time, cVector3(-x, y, z));
       track->SetLoop(loop);
     } else {
-      track->SetRotationKey(time, cVector3(x * kDegreesToRadians, -y * kDegreesToRadians,
-                                           -z * kDegreesToRadians));
+      track->SetRotationKey(time, cVector3(Radians(x), -Radians(y), -Radians(z)));
     }
     if (targetListed) ++listedKeys;
   }

@@ -23,7 +23,8 @@ constexpr int32_t kTextureSuffix = 4;
 constexpr int32_t kBoneKey = 1;
 constexpr int32_t kMeshKey = 0;
 
-constexpr float kDegreesToRadians = 2.0f * kPi * 0.0027777778f;
+// Degrees x 2 x pi x (1/360 as 0.0027777778), in that order.
+inline float Radians(float degrees) { return degrees * 2.0f * kPi * 0.0027777778f; }
 
 cSkin* SkinOf(const cBone* node) {
   return node->GetModelCount() > 0 ? dynamic_cast<cSkin*>(node->GetModel(0)) : nullptr;
@@ -203,9 +204,9 @@ void TextReader::Pass1Line(const cCommand& c, const cString& word) {
   if (word == "*NEUTRALPOS") {
     node_->GetLocalMatrix().SetTranslation(FileVector(c));
   } else if (word == "*NEUTRALROT") {
-    cMatrix4::SetRotationEuler(node_->GetLocalMatrix(), c.GetArgument(0)->GetFloat() * kDegreesToRadians,
-                               -c.GetArgument(1)->GetFloat() * kDegreesToRadians,
-                               -c.GetArgument(2)->GetFloat() * kDegreesToRadians);
+    cMatrix4::SetRotationEuler(node_->GetLocalMatrix(), Radians(c.GetArgument(0)->GetFloat()),
+                               -Radians(c.GetArgument(1)->GetFloat()),
+                               -Radians(c.GetArgument(2)->GetFloat()));
   } else if (section_ != kNone && word == "*DATA") {
     if (skin_) Pass1Row(c);
     row_ += 1;
