@@ -20,20 +20,28 @@ namespace fuzzscene {
 
 inline void Quiet(const char*, const char*) {}
 
+inline std::string& Folder() {
+  static std::string folder;
+  return folder;
+}
+inline void RemoveFolder() { rmdir(Folder().c_str()); }
+
 // Set up once, then inside the empty folder until destroyed.
 class Scope {
  public:
   Scope() {
-    static const std::string folder = [] {
+    static const bool ready = [] {
       platform::SetFatalMessageHook(&Quiet);
       SetLogConsole(nullptr);
-      std::string made = "/tmp/qv-fuzz-scene-XXXXXX";
-      if (!mkdtemp(made.data())) std::abort();
+      Folder() = "/tmp/qv-fuzz-scene-XXXXXX";
+      if (!mkdtemp(Folder().data())) std::abort();
+      std::atexit(&RemoveFolder);
       if (!recordingtest::MakeRecordingRenderer(64, 64)) std::abort();
       (new cFileSystem)->Init();
-      return made;
+      return true;
     }();
-    if (!getcwd(previous_, sizeof previous_) || chdir(folder.c_str()) != 0) std::abort();
+    (void)ready;
+    if (!getcwd(previous_, sizeof previous_) || chdir(Folder().c_str()) != 0) std::abort();
   }
   ~Scope() {
     if (chdir(previous_) != 0) std::abort();
