@@ -5,7 +5,9 @@
 #include "core/cInterpreter.h"
 #include "core/cJobHandler.h"
 #include "core/cSoundManager.h"
+#include "game/entities/ceToken.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "render/cRenderer.h"
 #include "render/cResourceManager.h"
 
@@ -33,7 +35,37 @@ cGame::cGame() {
   title = "Brindlewick";
 }
 
-cGame::~cGame() = default;
+cGame::~cGame() {
+  DeleteTokenKinds();
+  tokenKinds.byName.Free();
+  tokenKinds.byKey.Free();
+}
+
+cGame* cGame::GetGame() { return dynamic_cast<cGame*>(cZarvo::GetInstance()); }
+
+void cGame::LoadTokenKinds() {
+  DeleteTokenKinds();
+  std::string folder;
+  std::vector<platform::FolderEntry> entries;
+  if (!platform::ResolvePath(".", "data\\scripts\\tokens", folder)) return;
+  if (!platform::ListFolder(folder, "*.zsc", entries)) return;
+  for (const platform::FolderEntry& entry : entries) {
+    if (entry.folder || entry.name.size() < 4) continue;
+    const cString kind(entry.name.substr(0, entry.name.size() - 4).c_str());
+    auto* token = new ceToken;
+    if (!token) continue;
+    token->SetTokenClass(kind);
+    token->SetName(kind);
+    tokenKinds.Add(token);
+  }
+}
+
+void cGame::DeleteTokenKinds() { tokenKinds.DeleteAll(); }
+
+ceToken* cGame::GetTokenKind(int32_t index) const {
+  if (index < 0 || index >= tokenKinds.GetCount()) return nullptr;
+  return static_cast<ceToken*>(tokenKinds.Get(index));
+}
 
 void cGame::RegisterCommands() {
   cZarvo::RegisterCommands();
@@ -62,13 +94,14 @@ void cGame::ExecuteCommand(cCommand* command) {
 }
 
 void cGame::OnInit() {
+  LoadTokenKinds();
   platform::SleepMs(kStartUpPauseMs);
   if (cInterpreter* in = GetInterpreter()) {
     in->RunScript(IsEditorRunning() ? "scripts/initeditor" : "scripts/init", nullptr);
   }
 }
 
-void cGame::OnShutdown() {}
+void cGame::OnShutdown() { DeleteTokenKinds(); }
 
 void cGame::RequestState(int32_t wanted) {
   if (requestedState.load() == kStateQuit) {

@@ -1,14 +1,23 @@
 // The game application: the one application object of the program. It names the application
 // "Game" (class id "GAME", so the application's commands are "GAME" commands), carries the
 // product's title, registers the game's commands, writes the configuration file and hands world
-// loads to the job thread. The world, the level, the profiles and the screens join it as their
-// parts of the game are built.
+// loads to the job thread. At start-up it reads the token kinds: one token per script in
+// "data\scripts\tokens", named after its kind and kept sorted by name, so that a kind's index in
+// that list is the token kind the board works with. The world, the level and the profile it
+// hands to the entities are given to it by whoever makes them, until the game makes them itself;
+// the screens join it as their parts of the game are built.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
+#include "base/cSearchableArray.h"
 #include "base/cString.h"
 #include "core/app/cZarvo.h"
+
+class cGameWorld;
+class cLevel;
+class cProfile;
+class ceToken;
 
 class cGame : public cZarvo {
  public:
@@ -46,6 +55,23 @@ class cGame : public cZarvo {
   // Queues the load of "Worlds/" + name + ".zsc" on the job thread (handOff), or runs it there.
   void LoadWorld(const cString& name, bool handOff, bool save);
 
+  // The application object when it is the game, else null.
+  static cGame* GetGame();
+  // Each may be null. Not owned: whoever sets them deletes them.
+  cGameWorld* GetWorld() const { return world; }
+  cLevel* GetLevel() const { return level; }
+  cProfile* GetProfile() const { return profile; }
+  void SetWorld(cGameWorld* gameWorld) { world = gameWorld; }
+  void SetLevel(cLevel* gameLevel) { level = gameLevel; }
+  void SetProfile(cProfile* gameProfile) { profile = gameProfile; }
+
+  // The token kind list: one ceToken per "data\scripts\tokens\*.zsc", made anew.
+  void LoadTokenKinds();
+  void DeleteTokenKinds();
+  int32_t GetTokenKindCount() const { return tokenKinds.GetCount(); }
+  // Null outside the list.
+  ceToken* GetTokenKind(int32_t index) const;
+
   int32_t GetState() const { return state.load(); }
   int32_t GetRequestedState() const { return requestedState.load(); }
 
@@ -57,4 +83,9 @@ class cGame : public cZarvo {
   std::atomic<int32_t> requestedState{kStateInitial};
   std::atomic<bool> fading{false};
   std::atomic<bool> insideUpdate{false};
+
+  cGameWorld* world = nullptr;
+  cLevel* level = nullptr;
+  cProfile* profile = nullptr;
+  cSearchableArray tokenKinds;  // of ceToken*, owned, sorted by name
 };

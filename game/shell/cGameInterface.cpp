@@ -1,0 +1,7 @@
+#include "game/shell/cGameInterface.h"
+
+void cGameInterface::LaunchCrystalIcon(float x, float y) {
+  ++crystalIconCount;
+  lastCrystalX = x;
+  lastCrystalY = y;
+}

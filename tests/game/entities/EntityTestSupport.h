@@ -1,0 +1,219 @@
+// Test helpers for the board's entities: a working folder with token kind scripts and short
+// sounds, the file system and interpreter, a renderer on the recording device (built-in
+// materials, a 1920-unit-wide interface), a silent sound device, and the game with its world,
+// level and profile. The world has its prototypes and four particle systems the entities emit
+// into; time moves only as the tests step it, in the world's 0.01 s steps.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/cFileSystem.h"
+#include "core/cInterpreter.h"
+#include "core/cSoundManager.h"
+#include "game/entities/ceArrow.h"
+#include "game/entities/ceField.h"
+#include "game/entities/ceToken.h"
+#include "game/shell/cGame.h"
+#include "game/shell/cGameInterface.h"
+#include "game/shell/cProfile.h"
+#include "game/world/cGameWorld.h"
+#include "game/world/cLevel.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/dialog.h"
+#include "platform/gpu_recording.h"
+#include "platform/window.h"
+#include "render/cLayer.h"
+#include "render/cMaterial.h"
+#include "render/cRenderer.h"
+#include "render/cTexture.h"
+#include "scene/cParticleSystem.h"
+#include "scene/cSprite.h"
+#include "tests/core/ScriptTestSupport.h"
+#include "tools/common/OggEncode.h"
+
+namespace entitytest {
+
+// The seven kinds: name and colour.
+struct Kind {
+  const char* name;
+  const char* color;
+};
+inline constexpr Kind kKinds[] = {{"a_fire", "ff5020"}, {"b_ice", "60b0ff"}, {"c_leaf", "60e040"},
+                                  {"d_sun", "ffd030"},  {"e_moon", "b090ff"}, {"f_star", "ff60c0"},
+                                  {"g_void", "8040a0"}};
+
+inline const char* const kSounds[] = {"sfx/token_appear",     "sfx/token_unchain",    "sfx/token_chainpush",
+                                      "sfx/token_chain",      "sfx/powerup_lightning", "sfx/field_crystal",
+                                      "sfx/field_chainwarning", "sfx/field_up"};
+
+struct Played {
+  std::string sound;
+  float volume;
+  float pitch;
+};
+
+// The model colour: the one a fade moves and a rebuild draws.
+inline ARGB ColourOf(cSprite* sprite) { return static_cast<cModel*>(sprite)->GetColor(); }
+inline std::string TextureOf(cModel* model) {
+  cTexture* texture = model ? model->GetTexture(0, 0) : nullptr;
+  return texture ? texture->GetName().CStr() : "";
+}
+inline cVector3 OffsetOf(cModel* model) { return model->GetLocalMatrix().GetTranslation(); }
+
+class BoardEnv {
+ public:
+  explicit BoardEnv(int32_t configuredWidth = 0) {
+    platform::FixTickCount(4242);
+    cDisplaySettings settings;
+    settings.configuredWidth = configuredWidth;
+    SetDisplaySettings(settings);
+    for (const Kind& kind : kKinds) {
+      folder.Write(std::string("Scripts/tokens/") + kind.name + ".zsc",
+                   std::string("sp \"Image\" \"token_") + kind.name + "\"\r\nsp \"Material\" \"SYSTEM/yblended\"\r\n"
+                   "sp \"Color\" \"" + kind.color + "\"\r\nsp \"ShadowSize\" 1.2\r\n");
+    }
+    for (const char* sound : kSounds) WriteSound(sound);
+
+    // The splash images are not there: their fatal boxes stay quiet.
+    platform::SetFatalMessageHook([](const char*, const char*) {});
+    files = std::make_unique<cFileSystem>();
+    interpreter = std::make_unique<cInterpreter>();
+    platform::SetHeadlessVideo(true);
+    platform::ScreenMetrics metrics;
+    metrics.maxClientWidth = 1920;
+    metrics.maxClientHeight = 1017;
+    platform::SetHeadlessDesktop(metrics, {1920, 1080, 60}, {{1920, 1080, 60}});
+    platform::RecordingGpuConfig config;
+    config.desktop = {1920, 1080, 60, platform::kFormatXrgb32};
+    renderer = new cRenderer();
+    renderer->InitDirect3D(platform::CreateRecordingGpu(config));
+    renderer->Init("Quillaven", 960, 600, true);
+    sound = std::make_unique<cSoundManager>(platform::OpenSilentAudioDevice());
+    sound->SetSFXVolume(1.0f);
+
+    game = std::make_unique<cGame>();
+    game->LoadTokenKinds();
+    world = new cGameWorld;
+    world->CreatePrototypes();
+    for (const char* name : {"ps_gravityspark", "ps_fire", "ps_chain", "ps_crystal"}) {
+      auto* flow = new cpsFlow;
+      flow->Resize(2000);
+      systems.push_back(flow);
+      world->AddParticleSystem(name, flow);
+    }
+    level = std::make_unique<cLevel>();
+    profile = std::make_unique<cProfile>();
+    game->SetWorld(world);
+    game->SetLevel(level.get());
+    game->SetProfile(profile.get());
+    log.Clear();
+  }
+  ~BoardEnv() {
+    game->SetWorld(nullptr);
+    game->SetLevel(nullptr);
+    game->SetProfile(nullptr);
+    delete world;
+    for (cParticleSystem* system : systems) delete system;
+    level.reset();
+    profile.reset();
+    game.reset();
+    sound.reset();
+    delete renderer;
+    interpreter.reset();
+    files.reset();
+    SetDisplaySettings(cDisplaySettings{});
+    platform::SetFatalMessageHook(nullptr);
+    platform::UnfixTickCount();
+  }
+  BoardEnv(const BoardEnv&) = delete;
+  BoardEnv& operator=(const BoardEnv&) = delete;
+
+  // Frames of 0.01 s, as the world steps.
+  void Step(float seconds) {
+    const int frames = static_cast<int>(std::lround(seconds / cGameWorld::kPhysicsStep));
+    for (int i = 0; i < frames; ++i) world->Update(cGameWorld::kPhysicsStep, cGameWorld::kPhysicsStep);
+  }
+
+  // n x n fields 10 units apart, rows along x and columns along y, entered into the level.
+  void MakeBoard(int32_t n) {
+    level->SetProperty("BoardTokenCount", static_cast<float>(n), 0);
+    for (int32_t r = 0; r < n; ++r) {
+      for (int32_t c = 0; c < n; ++c) {
+        auto* f = static_cast<ceField*>(world->SpawnEntity(("f" + std::to_string(r) + std::to_string(c)).c_str(), "FIELD"));
+        f->SetPositionXYZ(10.0f * r, 10.0f * c, 0.0f);
+        level->SetCell(r, c, f);
+      }
+    }
+  }
+  ceToken* Spawn(const std::string& tokenName, int32_t kind) {
+    auto* t = static_cast<ceToken*>(world->SpawnEntity(tokenName.c_str(), "TOKEN"));
+    t->SetTokenClassByIndex(kind);
+    return t;
+  }
+  // A token of that kind that has appeared and settled on the cell.
+  ceToken* Settle(int32_t row, int32_t column, int32_t kind) {
+    ceField* f = level->GetCell(row, column);
+    ceToken* t = Spawn("t" + std::to_string(row) + std::to_string(column), kind);
+    t->SetPosition(f->GetPosition());
+    f->SetToken(t);
+    t->SetField(f);
+    t->Appear(0.0f);
+    return t;
+  }
+  // The grid's kinds of one line as text, "." for -1.
+  std::string Row(int32_t row) const {
+    std::string out;
+    for (int32_t c = 0; c < level->GetBoardTokenCount(); ++c) {
+      const int32_t k = level->GetGridKind(row, c);
+      out += k < 0 ? '.' : static_cast<char>('0' + k);
+    }
+    return out;
+  }
+
+  // Sounds now playing on the effect channels.
+  std::vector<Played> Playing() const {
+    std::vector<Played> out;
+    for (int32_t i = 1; i < cSoundManager::kChannelCount; ++i) {
+      cSoundChannel* channel = sound->GetChannel(i);
+      if (channel && channel->IsPlaying() && channel->GetSound()) {
+        out.push_back({channel->GetSound()->name.CStr(), channel->GetVolume(), channel->GetPitch()});
+      }
+    }
+    return out;
+  }
+  void StopSounds() {
+    for (int32_t i = 1; i < cSoundManager::kChannelCount; ++i) sound->GetChannel(i)->Stop();
+  }
+  int Live(const char* system) const {
+    cParticleSystem* s = world->FindParticleSystem(system);
+    return s ? s->GetLiveCount() : -1;
+  }
+
+  scripttest::LogCapture log;
+  scripttest::TempWorkFolder folder;
+  std::unique_ptr<cFileSystem> files;
+  std::unique_ptr<cInterpreter> interpreter;
+  cRenderer* renderer = nullptr;
+  std::unique_ptr<cSoundManager> sound;
+  std::unique_ptr<cGame> game;
+  cGameWorld* world = nullptr;
+  std::unique_ptr<cLevel> level;
+  std::unique_ptr<cProfile> profile;
+  std::vector<cParticleSystem*> systems;
+
+ private:
+  void WriteSound(const std::string& name) {
+    std::string bytes;
+    oggencode::EncodeVorbis(
+        1, 44100, 0.1f, 1, 2205, [](size_t i, int) { return static_cast<float>(0.3 * std::sin(0.06 * double(i))); },
+        [&](const unsigned char* data, size_t count) { bytes.append(reinterpret_cast<const char*>(data), count); });
+    folder.Write("Audio/" + name + ".ogg", bytes);
+  }
+};
+
+}  // namespace entitytest
