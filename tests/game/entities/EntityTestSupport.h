@@ -139,6 +139,16 @@ class BoardEnv {
     for (int i = 0; i < frames; ++i) world->Update(cGameWorld::kPhysicsStep, cGameWorld::kPhysicsStep);
   }
 
+  // Steps frame by frame until done() holds; the frames it took, or -1 after maxFrames.
+  template <class Done>
+  int StepUntil(Done done, int maxFrames) {
+    for (int i = 1; i <= maxFrames; ++i) {
+      world->Update(cGameWorld::kPhysicsStep, cGameWorld::kPhysicsStep);
+      if (done()) return i;
+    }
+    return -1;
+  }
+
   // n x n fields 10 units apart, rows along x and columns along y, entered into the level.
   void MakeBoard(int32_t n) {
     level->SetProperty("BoardTokenCount", static_cast<float>(n), 0);
@@ -191,7 +201,10 @@ class BoardEnv {
   }
   int Live(const char* system) const {
     cParticleSystem* s = world->FindParticleSystem(system);
-    return s ? s->GetLiveCount() : -1;
+    if (!s) return -1;
+    int n = 0;
+    for (int32_t i = 0; i < s->GetCapacity(); ++i) n += s->GetParticle(i).alive;
+    return n;
   }
 
   scripttest::LogCapture log;
