@@ -166,7 +166,9 @@ TEST(ceTokenTest, APowerUpHitLastsByItsKindAndThenTheTokenLeaves) {
     EXPECT_EQ(t->GetPowerUpKind(), hit.kind);
     env.Step(hit.duration - hit.timerBelow - 0.02f);
     EXPECT_EQ(t->GetState(), ceToken::kHitByPowerUp);
-    env.Step(hit.timerBelow + 0.03f);
+    const int frames = env.StepUntil([&] { return t->GetState() != ceToken::kHitByPowerUp; }, 400);
+    EXPECT_GT(frames, 0);
+    EXPECT_LE(frames, TruncToInt((hit.timerBelow + 0.03f) / 0.01f));
     EXPECT_EQ(t->GetState(), ceToken::kVanishing);
     env.world->DeleteBody(t);
   }
@@ -191,10 +193,13 @@ TEST(ceTokenTest, AFlyingHitTakesManaFromItsTargetWhenItLands) {
   ceToken* down = env.Spawn("down", 1);
   up->HitByPowerUp(1);
   down->HitByPowerUp(14);
-  env.Step(4.01f);
-  EXPECT_EQ(up->GetState(), ceToken::kVanishing);
-  EXPECT_EQ(down->GetState(), ceToken::kVanishing);
+  // Each lands within its 4 s (the flight starts up to 1.5 s in), then leaves.
+  const int frames = env.StepUntil([&] { return env.level->GetEnemyMana() == 15.0f && env.level->GetPlayerMana() == 0.0f; }, 401);
+  EXPECT_GT(frames, 250);
   EXPECT_FLOAT_EQ(env.level->GetEnemyMana(), 15.0f);
+  env.Step(0.6f);
+  EXPECT_EQ(env.world->FindBody("up"), nullptr);
+  EXPECT_EQ(env.world->FindBody("down"), nullptr);
   EXPECT_FLOAT_EQ(env.level->GetPlayerMana(), 0.0f);
   // Without an enemy (or a world that is not set up) the strike finds no one.
   env.world->SetActors(player, nullptr);
