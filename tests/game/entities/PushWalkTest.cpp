@@ -91,10 +91,13 @@ TEST(PushWalkLineTest, AFullLineMovesOnAndItsLastTokenLeavesTheBoard) {
     ceToken* leaving = last->GetToken();
     const int32_t tokens = board.Tokens();
     ceToken* t = board.Push(c.mode, c.line);
-    env.Step(0.2f);
-    env.level->SyncTokenGrid();
-    // The near end's pushes slide in at once; the far end's pop up first, with a burst.
+    // The near end's pushes slide in from the pop's own frame; the far end's pop up first, with
+    // a burst.
+    env.Step(0.01f);
     EXPECT_EQ(t->GetState(), c.farEnd ? ceToken::kEntering : ceToken::kIntoField);
+    env.Step(0.33f);
+    EXPECT_EQ(t->GetState(), c.farEnd ? ceToken::kEntering : ceToken::kIntoField);
+    env.level->SyncTokenGrid();
     EXPECT_EQ(env.Live("ps_gravityspark"), c.farEnd ? 50 : 0);
     EXPECT_EQ(Line(c.mode, c.line), c.farEnd ? c.before : "....");
     env.StepUntil([&] { return t->GetState() == ceToken::kSettled; }, 100);
