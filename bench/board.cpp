@@ -1,10 +1,10 @@
 // bench-links: qv_game_shell
-// A 16 x 16 board played at its own pace: 256 fields, 256 tokens of the seven kinds, 32 push
-// arrows, and a push every 0.5 s into a line chosen in turn from all four sides, so that a token
+// A 16 x 16 board played at its own pace: 256 fields (each a slab and three layer models, from
+// the demo data), 256 tokens of the seven kinds, 32 push arrows, and a push every 0.5 s into a line chosen in turn from all four sides, so that a token
 // pops in, the line moves on and the last token leaves the board. The world steps it as it does
 // in play (50 frames a second, fixed physics steps of 0.01 s, the deletion of what has left) and
 // transforms it for drawing on the recording device; the level's match check is answered at
-// once. The kinds come from the demo data's token scripts (copied into a scratch folder). Figure:
+// once. The kinds and models come from the demo data (copied into a scratch folder). Figure:
 // simulated seconds per processor second; the reference is real time (1.0), which the board must
 // outrun many times over to leave the frame its time for drawing.
 #include <cstdio>
@@ -42,10 +42,27 @@ constexpr float kPushEvery = 0.5f;
 constexpr float kSimulated = 120.0f;
 constexpr float kSpacing = 3.2f;
 
-// The demo data's kinds, or seven plain ones when the data has not been built.
+// The demo data's kinds and field models, or seven plain kinds and a one-triangle model when the
+// data has not been built.
 void PrepareFolder(const fs::path& scratch) {
   std::error_code ec;
   fs::create_directories(scratch / "Data" / "Scripts" / "tokens", ec);
+  fs::create_directories(scratch / "Data" / "Models" / "props", ec);
+  for (const char* model : {"field", "break_brick_00"}) {
+    const std::string file = std::string(model) + ".z3dt";
+    const fs::path from = fs::path(QV_BINARY_DIR) / "run" / "Data" / "Models" / "props" / file;
+    const fs::path to = scratch / "Data" / "Models" / "props" / file;
+    if (fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) continue;
+    if (FILE* f = std::fopen(to.c_str(), "wb")) {
+      std::fputs("*MESH slab\r\n*PARENT Scene_Root\r\n*NEUTRALPOS 0.0000 0.0000 0.0000\r\n"
+                 "*NEUTRALROT 0.0000 0.0000 0.0000\r\n*VERTICES 3\r\n0.0000 0.0000 0.0000\r\n"
+                 "1.0000 0.0000 0.0000\r\n0.0000 0.0000 1.0000\r\n*NORMALS\r\n0.0000 1.0000 0.0000\r\n"
+                 "0.0000 1.0000 0.0000\r\n0.0000 1.0000 0.0000\r\n*UVS\r\n0.0000 0.0000\r\n"
+                 "1.0000 0.0000\r\n0.0000 1.0000\r\n*INDICES 1\r\n0 2 1\r\n*CLUSTER stone\r\n"
+                 "*TEXTURE Textures/props/field_stone.ztx\r\n0\r\n", f);
+      std::fclose(f);
+    }
+  }
   const fs::path built = fs::path(QV_BINARY_DIR) / "run" / "Data" / "Scripts" / "tokens";
   int copied = 0;
   for (const auto& entry : fs::directory_iterator(built, ec)) {
@@ -78,7 +95,8 @@ struct Board {
         auto* field = static_cast<ceField*>(world->SpawnEntity("field", "FIELD"));
         field->SetPositionXYZ(kSpacing * r, kSpacing * c, 0.0f);
         field->SetLayerCount((r * 7 + c * 3) % 4);
-        field->riseTimer = 0.0f;
+        field->LoadModel("props/field", kSpacing / 10.0f);
+        field->riseTimer = 0.01f * static_cast<float>(r + c);
         level->SetCell(r, c, field);
         ceToken* token = NewToken((r + 2 * c) % 7, field->GetPosition());
         field->SetToken(token);
@@ -162,8 +180,8 @@ int main() {
 
   Board board{world, level};
   board.Build();
-  // Let the board appear before the clock starts.
-  for (float t = 0.0f; t < 1.5f; t += kFrame) {
+  // Let the board rise and appear before the clock starts.
+  for (float t = 0.0f; t < 3.0f; t += kFrame) {
     world->Update(kFrame, kFrame);
     world->Transform(cMatrix4(), true);
   }

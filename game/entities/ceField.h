@@ -1,4 +1,5 @@
-// One cell of the board: the holder of at most one token, with up to three covering layers that
+// One cell of the board: a stone slab in the scene, the holder of at most one token, with up to
+// three covering layers (animated models of their own, children of the field and never saved) that
 // matches on the field break one by one. The field keeps three token slots: the token standing
 // on it, the token moving in, and a token announced for it (pending). A token that moves in makes
 // the pending token vanish; a token that leaves clears the slot that names it.
@@ -14,6 +15,7 @@
 #include "scene/cParticleEffector.h"
 #include "scene/cpSphere.h"
 
+class cAnimatedObject;
 class ceToken;
 class cSprite;
 
@@ -32,6 +34,8 @@ class ceField : public cpSphere {
   void Update(float stepDt, float frameDt) override;
   cBody* Spawn(const cString& newName) override;
 
+  // The slab from the model file (with a random quarter turn) and the three layers, at the scale.
+  void LoadModel(const cString& modelName, float scale);
   // 0 to 3 layers; layer i shows while i < n, the marker while n is not 0.
   void SetLayerCount(int32_t n);
   void ClearLayers() { SetLayerCount(0); }
@@ -39,6 +43,9 @@ class ceField : public cpSphere {
   // disappears in the next update. Returns the layers left.
   int32_t BreakLayer();
   int32_t GetLayerCount() const { return layerCount; }
+  // A short grey (or red) tint of the slab and the layers that fades back.
+  void FlashDim();
+  void FlashRed();
   void WarnChain();
   bool IsTokenChained() const;
   void SetDarkLayers(bool on) { darkLayers = on; }
@@ -64,6 +71,8 @@ class ceField : public cpSphere {
 
   bool DropsIn() const { return dropsIn; }
   float GetWarningTime() const { return warningTime; }
+  cAnimatedObject* GetCellModel() const { return cellModel; }
+  cAnimatedObject* GetLayer(int32_t i) const { return i >= 0 && i < kMaxLayers ? layers[i] : nullptr; }
   cSprite* GetMarker() const { return marker; }
   cSprite* GetWarningSign() const { return warningSign; }
   cpeSimplePointEmitter& GetCrystalEmitter() { return crystalEmitter; }
@@ -71,7 +80,15 @@ class ceField : public cpSphere {
  private:
   void Burst(int32_t count);
   void LaunchCrystalIcon();
+  void Flash(ARGB slab, ARGB layer);
+  // The rise at the start of a level and the sink at its end.
+  void UpdateHeight(float dt);
+  // The slab at height z, the layers stacked on it, the marker with it.
+  void PlaceAt(float z);
+  void FadeLayers(float time, ARGB colour);
 
+  cAnimatedObject* cellModel = nullptr;
+  cAnimatedObject* layers[kMaxLayers] = {};
   cSprite* marker = nullptr;
   cSprite* warningSign = nullptr;
   ceToken* token = nullptr;

@@ -96,6 +96,9 @@ ceToken::ceToken() {
   RegisterStringProperty("Color", kPropColor, "ffffff", 0);
   RegisterProperty("DefaultChance", kPropDefaultChance, 100.0f, 0);
   RegisterProperty("ShadowSize", kPropShadowSize, 100.0f, 0);
+  // The table keeps its properties for the module's life: found once, read at every use.
+  colorProperty = FindProperty("Color");
+  shadowSizeProperty = FindProperty("ShadowSize");
 }
 
 ceToken::~ceToken() {
@@ -209,14 +212,10 @@ void ceToken::SetLevel(int32_t newLevel) {
 }
 
 ARGB ceToken::GetKindColor() const {
-  const cProperty* property = FindProperty("Color");
-  return property ? static_cast<ARGB>(cArgument::ReadHex(property->GetText().CStr())) : 0u;
+  return colorProperty ? static_cast<ARGB>(cArgument::ReadHex(colorProperty->GetText().CStr())) : 0u;
 }
 
-float ceToken::ShadowSize() const {
-  const cProperty* property = FindProperty("ShadowSize");
-  return property ? property->GetValue(0) : 0.0f;
-}
+float ceToken::ShadowSize() const { return shadowSizeProperty ? shadowSizeProperty->GetValue(0) : 0.0f; }
 
 void ceToken::LoadImage() {
   if (!tokenSprite) return;
@@ -469,6 +468,9 @@ void ceToken::Update(float stepDt, float frameDt) {
   sparkEmitter.SetVelocity(cVector3(0.0f, 0.0f, -15.0f), 25.0f, cpeSimplePointEmitter::kInBall);
   sparkEmitter.SetStartColour(WithAlpha(color, 0xC0));
   sparkEmitter.SetRate(state == kSettled ? spinSpeed * 20.0f : 0.0f);
+
+  // A chained field stays grey.
+  if (chained && field) field->FlashDim();
 
   if (level == 3 && levelGlow) {
     Square(levelGlow, size * 0.5f);

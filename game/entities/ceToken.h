@@ -218,4 +218,6 @@ class ceToken : public cpSphere {
   cpeSimplePointEmitter fireEmitter;
   bool fastHoverFade = false;
   bool blink = false;
+  const cProperty* colorProperty = nullptr;
+  const cProperty* shadowSizeProperty = nullptr;
 };
