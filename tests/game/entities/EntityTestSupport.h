@@ -31,7 +31,9 @@
 #include "render/cMaterial.h"
 #include "render/cRenderer.h"
 #include "render/cTexture.h"
+#include "scene/cAnimatedObject.h"
 #include "scene/cParticleSystem.h"
+#include "scene/cSkin.h"
 #include "scene/cSprite.h"
 #include "tests/core/ScriptTestSupport.h"
 #include "tools/common/OggEncode.h"
@@ -78,6 +80,7 @@ class BoardEnv {
                    "sp \"Color\" \"" + kind.color + "\"\r\nsp \"ShadowSize\" 1.2\r\n");
     }
     for (const char* sound : kSounds) WriteSound(sound);
+    for (const char* model : {"props/field", "props/field_03", "props/break_brick_00"}) WriteModel(model);
 
     // The splash images are not there: their fatal boxes stay quiet.
     platform::SetFatalMessageHook([](const char*, const char*) {});
@@ -137,6 +140,17 @@ class BoardEnv {
   void Step(float seconds) {
     const int frames = static_cast<int>(std::lround(seconds / cGameWorld::kPhysicsStep));
     for (int i = 0; i < frames; ++i) world->Update(cGameWorld::kPhysicsStep, cGameWorld::kPhysicsStep);
+  }
+
+  // A one-triangle model in the text form the model loader converts.
+  void WriteModel(const std::string& modelName) {
+    folder.Write("Models/" + modelName + ".z3dt",
+                 "*MESH slab\r\n*PARENT Scene_Root\r\n*NEUTRALPOS 0.0000 0.0000 0.0000\r\n"
+                 "*NEUTRALROT 0.0000 0.0000 0.0000\r\n*VERTICES 3\r\n0.0000 0.0000 0.0000\r\n"
+                 "1.0000 0.0000 0.0000\r\n0.0000 0.0000 1.0000\r\n*NORMALS\r\n0.0000 1.0000 0.0000\r\n"
+                 "0.0000 1.0000 0.0000\r\n0.0000 1.0000 0.0000\r\n*UVS\r\n0.0000 0.0000\r\n"
+                 "1.0000 0.0000\r\n0.0000 1.0000\r\n*INDICES 1\r\n0 2 1\r\n*CLUSTER stone\r\n"
+                 "*TEXTURE Textures/props/field_stone.ztx\r\n0\r\n");
   }
 
   // Steps frame by frame until done() holds; the frames it took, or -1 after maxFrames.
