@@ -1,8 +1,9 @@
 // A scene body with an axis-aligned bounding box and a bounding radius, which a hash space can
-// hold. The hash space (cHashSpace) keeps, in the object, the cells it occupies, the sections
-// that hold it and its neighbours: the objects that share a section with it or sit in an
-// ancestor or descendant section. Those lists are ordered by name and re-sort themselves when a
-// body they hold is renamed.
+// hold. The hash space (cHashSpace) keeps, in the object, the cells it occupies on its level and
+// the sections that hold it (ordered by name, re-sorted when the object is renamed). Its
+// neighbours, the objects that share a section with it or sit in an ancestor or descendant
+// section, follow from the two objects' cell ranges alone (cHashSpace::Related), so no list of
+// them is kept.
 #pragma once
 #include <cstdint>
 
@@ -10,63 +11,7 @@
 #include "base/cSearchableArray.h"
 #include "scene/cBody.h"
 
-class cBoundedObject;
 class cHashSpace;
-
-// A list of neighbours, ordered by name as a cSearchableArray orders them (never renamed); equal
-// names stand side by side in the order the physics world gave their objects, so that the list
-// depends only on what it holds, not on the history of its changes. Each entry carries the first
-// eight bytes of the name packed big-endian, so that searches compare integers instead of
-// reaching every name; a parallel array holds the neighbours' slots in their physics world, which
-// is all that detection reads of most of them. Order and slot do not change while an object is
-// hashed.
-class cNeighbourList {
- public:
-  QV_POOLED("cBoundedObject")
-
-  struct Key {
-    uint64_t prefix;
-    cBoundedObject* object;
-  };
-
-  cNeighbourList() = default;
-  cNeighbourList(const cNeighbourList&) = delete;
-  cNeighbourList& operator=(const cNeighbourList&) = delete;
-
-  int32_t GetCount() const { return keys.count; }
-  cBoundedObject* Get(int32_t index) const { return keys.items[index].object; }
-  const uint32_t* GetSlots() const { return slots.items; }
-  // Index of that very object, or -1.
-  int32_t Find(const cBoundedObject* object) const;
-  void Add(cBoundedObject* object);
-  // By identity, also after a rename behind the list's back.
-  bool Remove(const cBoundedObject* object);
-  void RemoveAt(int32_t index) {
-    keys.RemoveAt(index);
-    slots.RemoveAt(index);
-  }
-  void Clear() {
-    keys.SetSize(0);
-    slots.SetSize(0);
-  }
-  void Free() {
-    keys.Free();
-    slots.Free();
-  }
-  // Replaces the whole list by these objects, each once, in any order.
-  void Assign(cBoundedObject* const* objects, int32_t count);
-
-  static Key MakeKey(cBoundedObject* object);
-  // The order of two entries: the names as strcmp orders them (the prefixes first), then order.
-  static int Compare(const Key& a, const Key& b);
-
- private:
-  int32_t LowerBound(const Key& k) const;
-  int32_t UpperBound(const Key& k) const;
-
-  cArray<Key> keys;
-  cArray<uint32_t> slots;
-};
 
 // The cells an object occupies on one hash level. The count is kept in 64 bits: huge boxes would
 // overflow 32.
@@ -103,15 +48,12 @@ class cBoundedObject : public cBody {
   int32_t GetMaxCells() const { return maxCells; }
   const cCellRange& GetCellRange() const { return cellRange; }
   int32_t GetSectionCount() const { return sections.GetCount(); }
-  // The neighbours are kept in two lists by the physics world's order: those added to it before
-  // this object (the ones detection tests it against) and those added after.
-  int32_t GetNeighbourCount() const { return earlierNeighbours.GetCount() + laterNeighbours.GetCount(); }
-  const cNeighbourList& GetEarlierNeighbours() const { return earlierNeighbours; }
-  const cNeighbourList& GetLaterNeighbours() const { return laterNeighbours; }
-  // other must be alive.
-  bool IsNeighbour(const cBoundedObject* other) const {
-    return other && ListFor(other).Find(other) >= 0;
-  }
+  // Both are in the same hash space and one of this object's sections is, or is an ancestor or
+  // descendant of, one of other's. other must be alive; an object is not its own neighbour.
+  bool IsNeighbour(const cBoundedObject* other) const;
+  // The order in which neighbours are visited: by name as strcmp orders them, equal names by the
+  // physics world's order.
+  static bool NameOrder(const cBoundedObject* a, const cBoundedObject* b);
   // The hash space that holds the object, or null.
   cHashSpace* GetHashSpace() const { return hashSpace; }
 
@@ -122,28 +64,16 @@ class cBoundedObject : public cBody {
   float boundingRadius = 0.0f;
   cBox worldBox;
   // Given by the physics world when the entity is added: its place in the world's fixed order of
-  // entities, and its slot in the world's table of boxes that detection reads.
+  // entities.
   uint32_t order = 0;
-  uint32_t slot = 0;
   cCellRange cellRange;
   cSearchableArray sections;    // of cHashSection*, not owned
   int32_t maxCells = 8;
-  cNeighbourList earlierNeighbours;  // lower order
-  cNeighbourList laterNeighbours;    // higher or equal order
   uint8_t unbounded = 0;
 
  private:
   friend class cHashSpace;
-  friend class cNeighbourList;
-  const cNeighbourList& ListFor(const cBoundedObject* other) const {
-    return other->order < order ? earlierNeighbours : laterNeighbours;
-  }
-  cNeighbourList& ListFor(const cBoundedObject* other) {
-    return other->order < order ? earlierNeighbours : laterNeighbours;
-  }
   cHashSpace* hashSpace = nullptr;
   // Why the hash space last refused the object (0 none), so that each refusal is logged once.
   uint8_t hashRefusal = 0;
-  // The hash space's mark of its last walk over the cells.
-  uint32_t mark = 0;
 };

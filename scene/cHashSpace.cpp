@@ -1,5 +1,6 @@
 #include "scene/cHashSpace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -33,7 +34,15 @@ cHashSection::~cHashSection() {
   children.byKey.Free();
 }
 
-cHashSpace::cHashSpace() { sections.SetBucketCount(kBucketCount); }
+cHashSpace::cHashSpace() {
+  sections.SetBucketCount(kBucketCount);
+  SetCellSize(cellSize);
+}
+
+void cHashSpace::SetCellSize(float size) {
+  cellSize = size;
+  for (int32_t level = 0; level < kScaledLevels; ++level) scales[level] = 1.0f / (cellSize * std::ldexp(1.0f, -level));
+}
 
 cHashSpace::~cHashSpace() {
   RemoveAllObjects();
@@ -59,7 +68,7 @@ void cHashSpace::FormatKey(char* out, int32_t size, int32_t level, int32_t x, in
 
 cCellRange cHashSpace::CellRange(int32_t level, const cBox& box) const {
   cCellRange r;
-  const float f = 1.0f / (cellSize * std::ldexp(1.0f, -level));
+  const float f = level >= 0 && level < kScaledLevels ? scales[level] : 1.0f / (cellSize * std::ldexp(1.0f, -level));
   r.minX = CellIndex(box.min.x * f);
   r.maxX = CellIndex(box.max.x * f);
   r.minY = CellIndex(box.min.y * f);
@@ -124,26 +133,14 @@ int64_t cHashSpace::CountObjects(const cCellRange& range, int64_t limit) {
   return sum;
 }
 
-void cHashSpace::Collect(cHashSection* section, cBoundedObject* self, bool descend) {
-  for (int32_t j = 0; j < section->objects.GetCount(); ++j) {
-    auto* other = static_cast<cBoundedObject*>(section->objects.Get(j));
-    if (other == self || other->mark == epoch) continue;
-    other->mark = epoch;
-    collected.Add(other);
-  }
-  if (!descend) return;
-  for (int32_t i = 0; i < section->children.GetCount(); ++i) {
-    Collect(static_cast<cHashSection*>(section->children.Get(i)), self, true);
-  }
-}
-
 bool cHashSpace::Choose(cBoundedObject* object, cCellRange& chosen) {
   const cBox& box = object->worldBox;
   if (!Finite(box.min) || !Finite(box.max)) return Refuse(object, kRefusedNotFinite, "Bounding box is not finite.");
   if (cellSize == 0.0f) {
-    cellSize = box.max.x - box.min.x;
-    if (box.max.y - box.min.y > cellSize) cellSize = box.max.y - box.min.y;
-    if (box.max.z - box.min.z > cellSize) cellSize = box.max.z - box.min.z;
+    float edge = box.max.x - box.min.x;
+    if (box.max.y - box.min.y > edge) edge = box.max.y - box.min.y;
+    if (box.max.z - box.min.z > edge) edge = box.max.z - box.min.z;
+    SetCellSize(edge);
   }
   int32_t level = 0;
   cCellRange a = CellRange(level, box);
@@ -160,10 +157,6 @@ bool cHashSpace::Choose(cBoundedObject* object, cCellRange& chosen) {
 }
 
 void cHashSpace::Place(cBoundedObject* object, const cCellRange& a) {
-  // Into the sections; everything they, their ancestors and their descendants hold becomes a
-  // neighbour.
-  epoch += 2;
-  collected.SetSize(0);
   for (int32_t x = a.minX; x <= a.maxX; ++x) {
     for (int32_t y = a.minY; y <= a.maxY; ++y) {
       for (int32_t z = a.minZ; z <= a.maxZ; ++z) {
@@ -171,41 +164,7 @@ void cHashSpace::Place(cBoundedObject* object, const cCellRange& a) {
         if (!section) continue;
         section->objects.AddKeepName(object);
         object->sections.AddKeepName(section);
-        for (cHashSection* up = section->parent; up; up = up->parent) Collect(up, object, false);
-        Collect(section, object, true);
       }
-    }
-  }
-  if (object->GetNeighbourCount() == 0) {
-    // Sorted once for this object's own lists; one insertion into each neighbour's.
-    earlier.SetSize(0);
-    later.SetSize(0);
-    for (int32_t i = 0; i < collected.count; ++i) {
-      cBoundedObject* other = collected[i];
-      (other->order < object->order ? earlier : later).Add(other);
-      other->ListFor(object).Add(object);
-    }
-    object->earlierNeighbours.Assign(earlier.items, earlier.count);
-    object->laterNeighbours.Assign(later.items, later.count);
-  } else {
-    // Only the relations that change are touched: the lists end up as a fresh insertion leaves
-    // them, since their order depends only on what they hold.
-    for (cNeighbourList* mine : {&object->earlierNeighbours, &object->laterNeighbours}) {
-      for (int32_t i = mine->GetCount() - 1; i >= 0; --i) {
-        cBoundedObject* other = mine->Get(i);
-        if (other->mark == epoch) {
-          other->mark = epoch + 1;  // kept
-        } else {
-          other->ListFor(object).Remove(object);
-          mine->RemoveAt(i);
-        }
-      }
-    }
-    for (int32_t i = 0; i < collected.count; ++i) {
-      cBoundedObject* other = collected[i];
-      if (other->mark != epoch) continue;
-      object->ListFor(other).Add(other);
-      other->ListFor(object).Add(object);
     }
   }
   object->cellRange = a;
@@ -215,13 +174,23 @@ void cHashSpace::Place(cBoundedObject* object, const cCellRange& a) {
   }
 }
 
+bool cHashSpace::Related(const cCellRange& a, const cCellRange& b) {
+  const cCellRange& coarse = a.level <= b.level ? a : b;
+  const cCellRange& fine = a.level <= b.level ? b : a;
+  // The ancestor of fine cell i, d levels up, is floor(i / 2^d); 62 keeps the shift defined and
+  // already reduces every clamped index to 0 or -1.
+  const int64_t d = std::min<int64_t>(static_cast<int64_t>(fine.level) - coarse.level, 62);
+  auto up = [d](int32_t i) { return static_cast<int64_t>(i) >> d; };
+  return up(fine.minX) <= coarse.maxX && coarse.minX <= up(fine.maxX) && up(fine.minY) <= coarse.maxY &&
+         coarse.minY <= up(fine.maxY) && up(fine.minZ) <= coarse.maxZ && coarse.minZ <= up(fine.maxZ);
+}
+
 void cHashSpace::AddObject(cBoundedObject* object) {
   if (!object) return;
   if (object->sections.GetCount() > 0) {
     ::Log("Object already added to HashSpace.", 2, cString(), "HashSpace");
     return;
   }
-  DropNeighbours(object);
   cCellRange a;
   if (Choose(object, a)) Place(object, a);
 }
@@ -234,17 +203,9 @@ void cHashSpace::LeaveSections(cBoundedObject* object) {
   object->sections.Clear();
 }
 
-void cHashSpace::DropNeighbours(cBoundedObject* object) {
-  for (cNeighbourList* mine : {&object->earlierNeighbours, &object->laterNeighbours}) {
-    for (int32_t i = 0; i < mine->GetCount(); ++i) mine->Get(i)->ListFor(object).Remove(object);
-    mine->Clear();
-  }
-}
-
 void cHashSpace::RemoveObject(cBoundedObject* object) {
   if (!object || (object->hashSpace && object->hashSpace != this)) return;
   LeaveSections(object);
-  DropNeighbours(object);
   object->cellRange.level = 0;
   object->hashSpace = nullptr;
 }
@@ -257,14 +218,13 @@ void cHashSpace::UpdateObject(cBoundedObject* object) {
   }
   const cCellRange now = CellRange(object->cellRange.level, object->worldBox);
   if (now.SameCells(object->cellRange)) return;
-  // RemoveObject then AddObject, with the neighbours kept while they stay neighbours.
+  // RemoveObject then AddObject.
   LeaveSections(object);
   object->cellRange.level = 0;
   cCellRange a;
   if (Choose(object, a)) {
     Place(object, a);
   } else {
-    DropNeighbours(object);
     object->hashSpace = nullptr;
   }
 }

@@ -6,8 +6,11 @@
 // An object goes to the coarsest level whose cells are not crowded (at most maxObjectsPerSection
 // objects already there), but never to a finer level that would need more than its maxCells
 // cells and more than the coarser level needs. Objects sharing a section, or sitting in an
-// ancestor or descendant section of one of theirs, are made neighbours both ways; the contact
-// search visits only neighbours. An object is re-hashed only when its cell range changes.
+// ancestor or descendant section of one of theirs, are neighbours; the contact search visits
+// only neighbours. Every cell of an object's range is one of its sections and sections live
+// until Clear, so that relation is read off the two cell ranges (Related) rather than kept in
+// lists that a re-hash of a crowded level-0 object would rewrite by the hundred. An object is
+// re-hashed only when its cell range changes.
 //
 // Extremes stay out: a box that is not finite, or one needing more than kMaxLevelZeroCells cells
 // on level 0, is not inserted (logged once per object until it is inserted again); cell indices
@@ -57,10 +60,13 @@ class cHashSpace {
   void Clear();
 
   cCellRange CellRange(int32_t level, const cBox& box) const;
+  // The objects hashed with these ranges are neighbours: on the coarser one's level, the finer
+  // range's ancestors meet the coarser range on every axis.
+  static bool Related(const cCellRange& a, const cCellRange& b);
   static void FormatKey(char* out, int32_t size, int32_t level, int32_t x, int32_t y, int32_t z);
 
   float GetCellSize() const { return cellSize; }
-  void SetCellSize(float size) { cellSize = size; }
+  void SetCellSize(float size);
   int32_t GetMaxObjectsPerSection() const { return maxObjectsPerSection; }
   void SetMaxObjectsPerSection(int32_t n) { maxObjectsPerSection = n; }
   int32_t GetSectionCount() const { return sections.GetObjectCount(); }
@@ -77,18 +83,14 @@ class cHashSpace {
   int64_t CountObjects(const cCellRange& range, int64_t limit);
   // The level and cells for the object, which is in no section; false when it is refused.
   bool Choose(cBoundedObject* object, cCellRange& chosen);
-  // Enters the object into the sections of the range and makes its neighbours.
+  // Enters the object into the sections of the range.
   void Place(cBoundedObject* object, const cCellRange& range);
-  // Gathers, once each, the objects of the section (and its descendants) other than self.
-  void Collect(cHashSection* section, cBoundedObject* self, bool descend);
   void LeaveSections(cBoundedObject* object);
-  void DropNeighbours(cBoundedObject* object);
 
   float cellSize = 100.0f;
+  // 1 / (cellSize x 0.5^level) for the first levels: every re-hash check needs one.
+  static constexpr int32_t kScaledLevels = 16;
+  float scales[kScaledLevels] = {};
   cHashTable sections;
   int32_t maxObjectsPerSection = 128;
-  // Marks of the walk in Place (objects carry the mark of the last walk that met them).
-  uint32_t epoch = 0;
-  cArray<cBoundedObject*> collected;
-  cArray<cBoundedObject*> earlier, later;
 };

@@ -10,6 +10,11 @@
 // entity that was added later: that order fixes the contacts' order, and so the impulses, from
 // one run to the next. An entity deleted while in a world leaves it first, with every contact
 // that names it.
+//
+// Detection does not walk the neighbours themselves: a crowded level-0 cell makes hundreds of
+// them, of which a handful touch. A uniform grid, built anew each detection over the world
+// boxes, finds every pair of overlapping boxes; those that are neighbours are then tested in the
+// order a walk over the neighbours would have met them.
 #pragma once
 #include <cstdint>
 
@@ -69,17 +74,42 @@ class cPhysicsWorld {
   static float Denominator(const cPhysicsEntity* a, const cPhysicsEntity* b, const cVector3& rA,
                            const cVector3& rB, const cVector3& u);
 
-  // What detection reads of every neighbour, copied from the entities at its start: one dense
-  // table instead of one visit to each neighbour's object.
-  struct SlotBox {
+  // A hashed entity that collides, as the grid sees it: its box, its cells, its place in the
+  // entity list.
+  struct Member {
     cBox box;
-    uint8_t collides;
+    int32_t minX, minY, minZ, maxX, maxY, maxZ;
+    cPhysicsEntity* entity;
+    int32_t index;
   };
+  // One grid cell of one member: the member's index shifted left by 3, and which axes of the
+  // cell are the member's first (bit 0 x, bit 1 y, bit 2 z).
+  struct GridEntry {
+    int32_t x, y, z;
+    uint32_t tag;
+  };
+  // A pair to test: entity list index of the later entity, and the earlier one.
+  struct Candidate {
+    int32_t p;
+    cPhysicsEntity* r;
+  };
+
+  // Every pair of members whose boxes overlap and that are neighbours, into candidates, once.
+  void FindCandidates();
+  void Consider(int32_t a, int32_t b);
+  int32_t Bucket(int32_t x, int32_t y, int32_t z) const;
 
   cSearchableArray entities;  // of cPhysicsEntity*, by name, never renamed here
   cHashSpace hashSpace;
   cArray<cContact> contacts;
   uint32_t nextOrder = 1;
-  cArray<SlotBox> boxes;      // by the entities' slots
-  cArray<uint32_t> freeSlots;
+  // Detection's working storage, kept between steps.
+  cArray<Member> members;
+  cArray<int32_t> spread;     // members over more cells than the grid takes
+  cArray<int32_t> unplaced;   // members the grid cannot take at all
+  cArray<GridEntry> entries;
+  cArray<GridEntry> byBucket;
+  cArray<int32_t> bucketStart;
+  int32_t bucketMask = 0;
+  cArray<Candidate> candidates;
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -56,6 +57,36 @@ class PhysicsWorldTest : public ::testing::Test {
     return out;
   }
 
+  // The neighbours as the sections hold them: every object of the object's sections, of their
+  // ancestors and of all their descendants.
+  static std::set<const cBoundedObject*> WalkNeighbours(cHashSpace& hash, const cBoundedObject* object) {
+    std::set<const cBoundedObject*> out;
+    if (object->GetSectionCount() == 0) return out;
+    auto take = [&](cHashSection* s) {
+      for (int32_t i = 0; i < s->objects.GetCount(); ++i) out.insert(static_cast<cBoundedObject*>(s->objects.Get(i)));
+    };
+    std::vector<cHashSection*> down;
+    const cCellRange& r = object->GetCellRange();
+    for (int32_t x = r.minX; x <= r.maxX; ++x) {
+      for (int32_t y = r.minY; y <= r.maxY; ++y) {
+        for (int32_t z = r.minZ; z <= r.maxZ; ++z) {
+          cHashSection* s = hash.FindSection(r.level, x, y, z);
+          if (!s) continue;
+          for (cHashSection* up = s->parent; up; up = up->parent) take(up);
+          down.push_back(s);
+        }
+      }
+    }
+    while (!down.empty()) {
+      cHashSection* s = down.back();
+      down.pop_back();
+      take(s);
+      for (int32_t i = 0; i < s->children.GetCount(); ++i) down.push_back(static_cast<cHashSection*>(s->children.Get(i)));
+    }
+    out.erase(object);
+    return out;
+  }
+
   LogCapture log;
   cInterpreter* interpreter = new cInterpreter();
   cBody* root = new cBody();
@@ -95,11 +126,15 @@ TEST_F(PhysicsWorldTest, TheHundredAndThirtiethObjectInACellGoesALevelDownAndSta
   }
   EXPECT_EQ(crowd[128]->GetCellRange().level, 0) << "128 already there is not crowded yet";
   EXPECT_EQ(crowd[129]->GetCellRange().level, 1);
-  EXPECT_EQ(crowd[129]->GetNeighbourCount(), 129) << "through the parent link";
+  EXPECT_EQ(WalkNeighbours(hash, crowd[129]).size(), 129u) << "through the parent link";
   EXPECT_TRUE(crowd[0]->IsNeighbour(crowd[129]));
+  EXPECT_TRUE(crowd[129]->IsNeighbour(crowd[0]));
+  EXPECT_FALSE(crowd[129]->IsNeighbour(crowd[129]));
   cpSphere* far = Sphere("far", cVector3(-25, 25, 25), 0.1f);
   hash.AddObject(far);
-  EXPECT_EQ(far->GetNeighbourCount(), 0) << "another level-0 cell";
+  EXPECT_TRUE(WalkNeighbours(hash, far).empty()) << "another level-0 cell";
+  EXPECT_FALSE(far->IsNeighbour(crowd[0]));
+  EXPECT_FALSE(far->IsNeighbour(crowd[129]));
 }
 
 TEST_F(PhysicsWorldTest, MovingInsideItsCellsDoesNotRehashButCrossingDoes) {
@@ -258,19 +293,25 @@ TEST_F(PhysicsWorldTest, RenamesResortTheListsAndDeletedEntitiesLeaveEverything)
   std::string order;
   for (int32_t i = 0; i < world.GetEntityCount(); ++i) order += std::string(world.GetEntity(i)->name.CStr()) + " ";
   EXPECT_EQ(order, "c d ray z ");
-  ASSERT_EQ(d->GetEarlierNeighbours().GetCount(), 2);
-  EXPECT_EQ(d->GetEarlierNeighbours().Get(1), b) << "neighbour lists re-sorted";
   EXPECT_TRUE(c->IsNeighbour(b));
   EXPECT_TRUE(b->IsNeighbour(c));
+  // Each entity tests the earlier ones by their names now: d meets c before z.
+  world.DetectContacts();
+  std::string pairs;
+  for (const cContact& k : world.GetContacts()) pairs += std::string(k.a->name.CStr()) + k.b->name.CStr() + " ";
+  EXPECT_EQ(pairs, "cz dc dz ");
+  std::string seen;
+  for (int32_t i = 0; i < ray->GetContactCount(); ++i) seen += std::string(ray->GetContact(i).GetOther(ray)->name.CStr()) + " ";
+  EXPECT_EQ(seen, "c d z ");
+  world.ResolveContacts();
 
   world.Step();
   ASSERT_EQ(ray->GetContactCount(), 3);
   ASSERT_TRUE(c->IsNeighbour(d));
-  const int32_t neighboursBefore = c->GetNeighbourCount();
   delete d;
   EXPECT_EQ(world.GetEntityCount(), 3);
   EXPECT_EQ(ray->GetContactCount(), 2) << "no recorded contact names a deleted entity";
-  EXPECT_EQ(c->GetNeighbourCount(), neighboursBefore - 1);
+  EXPECT_EQ(WalkNeighbours(world.GetHashSpace(), c).count(d), 0u);
   world.Step();  // must not touch d
 
   cBody* branch = new cBody();
@@ -287,15 +328,17 @@ TEST_F(PhysicsWorldTest, RenamesResortTheListsAndDeletedEntitiesLeaveEverything)
   EXPECT_EQ(world.GetEntityCount(), 0);
   EXPECT_EQ(world.GetHashSpace().GetSectionCount(), 0);
   EXPECT_EQ(c->GetPhysicsWorld(), nullptr);
-  EXPECT_EQ(c->GetNeighbourCount(), 0);
+  EXPECT_FALSE(c->IsNeighbour(ray));
   world.AddEntity(c);
   EXPECT_EQ(c->GetSectionCount(), 8);
 }
 
-// Mixed sizes (so that objects spread over many levels) moving for some steps. Every step, the
-// pairs that detection finds through the hash are exactly those an all-pairs test finds, and a
-// twin world that re-hashes by a literal RemoveObject and AddObject ends up with the same
-// neighbour lists, entry for entry, and the same contacts, bit for bit.
+// Mixed sizes (so that objects spread over many levels) and a recording ray longer than the box,
+// moving for some steps. Every step: the neighbour relation equals a walk over the sections; the
+// contacts equal, bit for bit and in order, those of the plain detection (each entity, in list
+// order, against the neighbours that walk finds, earlier ones only, by name); the pairs found
+// through the hash are exactly those an all-pairs test finds; and a twin world that re-hashes by
+// a literal RemoveObject and AddObject ends up on the same levels with the same contacts.
 TEST_F(PhysicsWorldTest, PairsFoundThroughTheHashEqualAnAllPairsTestAndALiteralRehash) {
   using Pairs = std::multiset<std::pair<int, int>>;
   for (uint32_t seed : {1u, 77u, 4096u}) {
@@ -326,10 +369,26 @@ TEST_F(PhysicsWorldTest, PairsFoundThroughTheHashEqualAnAllPairsTestAndALiteralR
         spheres[w].push_back(s);
       }
     }
+    // Corner to corner and past the box: more grid cells than detection looks up one by one.
+    cpLine* rays[2];
+    for (int w = 0; w < 2; ++w) {
+      rays[w] = new cpLine();
+      rays[w]->AttachTo(holder, w ? "tray" : "ray");
+      rays[w]->SetRecordsContacts(true);
+      rays[w]->SetPositionXYZ(-90, -85, -95);
+      rays[w]->SetEndPoint(cVector3(95, 90, 85));
+      rays[w]->Update(0.0f, 0.0f);
+      worlds[w].AddEntity(rays[w]);
+    }
     auto index = [&](int w, const cBoundedObject* o) {
       return static_cast<int>(std::find(spheres[w].begin(), spheres[w].end(), o) - spheres[w].begin());
     };
-    size_t total = 0;
+    std::map<const cBoundedObject*, int> added;  // the order of AddEntity; the ray is last
+    for (size_t i = 0; i < spheres[0].size(); ++i) added[spheres[0][i]] = static_cast<int>(i);
+    added[rays[0]] = static_cast<int>(spheres[0].size());
+    std::vector<cPhysicsEntity*> everything(spheres[0].begin(), spheres[0].end());
+    everything.push_back(rays[0]);
+    size_t total = 0, rayContacts = 0;
     for (int step = 0; step < 12; ++step) {
       if (step == 5) {  // equal names side by side from here on
         spheres[0][7]->SetName("s150");
@@ -344,20 +403,59 @@ TEST_F(PhysicsWorldTest, PairsFoundThroughTheHashEqualAnAllPairsTestAndALiteralR
         literal.AddObject(e);
       }
       for (size_t i = 0; i < spheres[0].size(); ++i) {
-        const cpSphere* a = spheres[0][i];
-        const cpSphere* b = spheres[1][i];
-        ASSERT_EQ(a->GetCellRange().level, b->GetCellRange().level) << "seed " << seed << " step " << step << " #" << i;
-        for (bool earlier : {true, false}) {
-          const cNeighbourList& la = earlier ? a->GetEarlierNeighbours() : a->GetLaterNeighbours();
-          const cNeighbourList& lb = earlier ? b->GetEarlierNeighbours() : b->GetLaterNeighbours();
-          ASSERT_EQ(la.GetCount(), lb.GetCount()) << "seed " << seed << " step " << step << " #" << i;
-          for (int32_t k = 0; k < la.GetCount(); ++k) ASSERT_EQ(index(0, la.Get(k)), index(1, lb.Get(k)));
+        ASSERT_EQ(spheres[0][i]->GetCellRange().level, spheres[1][i]->GetCellRange().level)
+            << "seed " << seed << " step " << step << " #" << i;
+      }
+
+      // The plain detection, from the sections themselves.
+      cHashSpace& hash = worlds[0].GetHashSpace();
+      std::vector<cContact> plain;
+      std::map<const cPhysicsEntity*, std::vector<cContact>> recorded;
+      for (const cPhysicsEntity* e : everything) {
+        const std::set<const cBoundedObject*> walked = WalkNeighbours(hash, e);
+        for (const cPhysicsEntity* o : everything) {
+          ASSERT_EQ(e->IsNeighbour(o), walked.count(o) > 0) << e->name.CStr() << " " << o->name.CStr() << " step " << step;
         }
       }
+      for (int32_t i = 0; i < worlds[0].GetEntityCount(); ++i) {
+        cPhysicsEntity* p = worlds[0].GetEntity(i);
+        if (!p->Collides()) continue;
+        std::vector<const cBoundedObject*> earlier;
+        for (const cBoundedObject* o : WalkNeighbours(hash, p)) {
+          if (added.at(o) < added.at(p)) earlier.push_back(o);
+        }
+        std::sort(earlier.begin(), earlier.end(), [&](const cBoundedObject* x, const cBoundedObject* y) {
+          const int byName = std::strcmp(x->name.CStr(), y->name.CStr());
+          return byName != 0 ? byName < 0 : added.at(x) < added.at(y);
+        });
+        for (const cBoundedObject* o : earlier) {
+          auto* r = const_cast<cPhysicsEntity*>(static_cast<const cPhysicsEntity*>(o));
+          if (!r->Collides() || !p->GetWorldBox().Overlaps(r->GetWorldBox())) continue;
+          if (!cPhysicsEntity::CanCollideEitherWay(p, r)) continue;
+          cContact c{};
+          p->Collide(c, r, true);
+          if (!c.hit) continue;
+          if (p->RecordsContacts()) recorded[p].push_back(c);
+          if (r->RecordsContacts()) recorded[r].push_back(c);
+          if (!p->RecordsContacts() && !r->RecordsContacts()) plain.push_back(c);
+        }
+      }
+      auto same = [](const cContact& x, const cContact& y) {
+        return x.a == y.a && x.b == y.b && std::memcmp(&x.point, &y.point, sizeof(cVector3) * 2) == 0 &&
+               std::memcmp(&x.depth, &y.depth, sizeof(float)) == 0;
+      };
+
       worlds[0].DetectContacts();
       worlds[1].DetectContacts();
       const cArray<cContact>& ca = worlds[0].GetContacts();
       const cArray<cContact>& cb = worlds[1].GetContacts();
+      ASSERT_EQ(static_cast<size_t>(ca.GetCount()), plain.size()) << "seed " << seed << " step " << step;
+      for (int32_t k = 0; k < ca.GetCount(); ++k) ASSERT_TRUE(same(ca[k], plain[static_cast<size_t>(k)])) << "contact " << k;
+      const std::vector<cContact>& rayHits = recorded[rays[0]];
+      ASSERT_EQ(static_cast<size_t>(rays[0]->GetContactCount()), rayHits.size());
+      for (int32_t k = 0; k < rays[0]->GetContactCount(); ++k) ASSERT_TRUE(same(rays[0]->GetContact(k), rayHits[static_cast<size_t>(k)]));
+      rayContacts += rayHits.size();
+      ASSERT_EQ(rays[1]->GetContactCount(), rays[0]->GetContactCount());
       ASSERT_EQ(ca.GetCount(), cb.GetCount());
       Pairs found;
       for (int32_t k = 0; k < ca.GetCount(); ++k) {
@@ -394,6 +492,7 @@ TEST_F(PhysicsWorldTest, PairsFoundThroughTheHashEqualAnAllPairsTestAndALiteralR
       }
     }
     EXPECT_GT(total, 500u) << "seed " << seed << ": the fixture should collide plenty";
+    EXPECT_GT(rayContacts, 12u) << "seed " << seed << ": the ray should cross spheres";
     delete holder;
     EXPECT_EQ(worlds[0].GetEntityCount(), 0);
   }
