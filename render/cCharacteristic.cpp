@@ -34,23 +34,13 @@ int32_t cCharacteristic::Find(float key) const { return FindCurveKey(points_, ke
 
 void cCharacteristic::AddValue(float key, float value) {
   const int32_t i = Find(key);
+  int32_t at = -1;
   if (i < 0 || i >= points_.count) {
-    points_.Add({key, value});
+    at = points_.Add({key, value});
   } else if (points_.items[i].key == key) {
     points_.items[i].value = value;
-  } else {
-    points_.InsertAt(i, {key, value});
+  } else if (points_.InsertAt(i, {key, value})) {
+    at = i;
   }
-}
-
-float cCharacteristic::GetValue(float key) const {
-  const int32_t count = points_.count;
-  if (count <= 0) return 0.0f;
-  const int32_t i = Find(key);
-  if (i >= count) return points_.items[count - 1].value;
-  if (i <= 0) return points_.items[0].value;
-  const cCurvePoint& a = points_.items[i - 1];
-  const cCurvePoint& b = points_.items[i];
-  const float t = (key - a.key) / (b.key - a.key);
-  return (1.0f - t) * a.value + t * b.value;
+  if (at >= 0) ordered_ = ordered_ && CurveKeyInOrder(points_, at);
 }

@@ -31,6 +31,32 @@ int32_t FindCurveKey(const cArray<Point>& points, float key) {
   return lo;
 }
 
+// Curves of up to this many points are searched by counting instead of halving.
+constexpr int32_t kCountedCurvePoints = 8;
+
+// FindCurveKey's answer for points whose keys strictly ascend (none is NaN). For such points and
+// a key that is a number, that answer is the number of keys below the key (an equal key is at
+// that index), and counting them needs no branch on the key: particles ask at random places
+// along the curve, where halving mispredicts about once a level.
+template <class Point>
+int32_t FindOrderedCurveKey(const cArray<Point>& points, float key) {
+  const int32_t count = points.count;
+  if (count <= 0 || count > kCountedCurvePoints || !(key == key)) return FindCurveKey(points, key);
+  int32_t below = 0;
+  for (int32_t i = 0; i < count; ++i) below += points.items[i].key < key ? 1 : 0;
+  return below;
+}
+
+// Whether point i has a number for its key and stands strictly between its neighbours, so that
+// strictly ascending keys stay so after it was inserted.
+template <class Point>
+bool CurveKeyInOrder(const cArray<Point>& points, int32_t i) {
+  if (!(points.items[i].key == points.items[i].key)) return false;
+  if (i > 0 && !(points.items[i - 1].key < points.items[i].key)) return false;
+  if (i + 1 < points.count && !(points.items[i].key < points.items[i + 1].key)) return false;
+  return true;
+}
+
 struct cCurvePoint {
   float key;
   float value;
@@ -51,12 +77,30 @@ class cCharacteristic : public cModule {
   // As cColorGradient::Find.
   int32_t Find(float key) const;
   void AddValue(float key, float value);
-  // 0 without points; clamped to the first and last value outside the keys.
+  // 0 without points; clamped to the first and last value outside the keys. Inline: particle
+  // systems ask once per particle and frame.
   float GetValue(float key) const;
-  void Clear() { points_.count = 0; }
+  void Clear() {
+    points_.count = 0;
+    ordered_ = true;
+  }
 
   const cArray<cCurvePoint>& GetPoints() const { return points_; }
 
  private:
   cArray<cCurvePoint> points_;
+  // Every key so far went in strictly above the one before it (a NaN key ends that until Clear).
+  bool ordered_ = true;
 };
+
+inline float cCharacteristic::GetValue(float key) const {
+  const int32_t count = points_.count;
+  if (count <= 0) return 0.0f;
+  const int32_t i = ordered_ ? FindOrderedCurveKey(points_, key) : Find(key);
+  if (i >= count) return points_.items[count - 1].value;
+  if (i <= 0) return points_.items[0].value;
+  const cCurvePoint& a = points_.items[i - 1];
+  const cCurvePoint& b = points_.items[i];
+  const float t = (key - a.key) / (b.key - a.key);
+  return (1.0f - t) * a.value + t * b.value;
+}

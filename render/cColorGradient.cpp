@@ -2,7 +2,6 @@
 
 #include "core/cCommand.h"
 #include "core/cInterpreter.h"
-#include "render/cCharacteristic.h"
 
 cColorGradient::cColorGradient() {
   SetType("COLORGRADIENT");
@@ -32,37 +31,27 @@ void cColorGradient::ExecuteCommand(cCommand* command) {
   }
 }
 
+namespace {
+
+cGradientPoint MakePoint(float key, ARGB color) {
+  cGradientPoint point{key, color, {}};
+  for (int c = 0; c < 4; ++c) point.channels[c] = static_cast<float>((color >> (24 - 8 * c)) & 0xFF);
+  return point;
+}
+
+}  // namespace
+
 int32_t cColorGradient::Find(float key) const { return FindCurveKey(points_, key); }
 
 void cColorGradient::AddColor(float key, ARGB color) {
   const int32_t i = Find(key);
+  int32_t at = -1;
   if (i < 0 || i >= points_.count) {
-    points_.Add({key, color});
+    at = points_.Add(MakePoint(key, color));
   } else if (points_.items[i].key == key) {
-    points_.items[i].color = color;
-  } else {
-    points_.InsertAt(i, {key, color});
+    points_.items[i] = MakePoint(points_.items[i].key, color);
+  } else if (points_.InsertAt(i, MakePoint(key, color))) {
+    at = i;
   }
-}
-
-ARGB cColorGradient::GetColor(float key) const {
-  const int32_t count = points_.count;
-  if (count <= 0) return 0;
-  const int32_t i = Find(key);
-  if (i >= count) return points_.items[count - 1].color;
-  if (i <= 0) return points_.items[0].color;
-  const cGradientPoint& a = points_.items[i - 1];
-  const cGradientPoint& b = points_.items[i];
-  const float t = (key - a.key) / (b.key - a.key);
-  ARGB out = 0;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    const float from = static_cast<float>((a.color >> shift) & 0xFF);
-    const float to = static_cast<float>((b.color >> shift) & 0xFF);
-    float channel = (1.0f - t) * from + t * to;
-    // Keys are finite and sorted, so t lies in [0, 1]; the clamp only guards the conversion.
-    if (!(channel >= 0.0f)) channel = 0.0f;
-    if (channel > 255.0f) channel = 255.0f;
-    out |= static_cast<ARGB>(channel) << shift;
-  }
-  return out;
+  if (at >= 0) ordered_ = ordered_ && CurveKeyInOrder(points_, at);
 }

@@ -53,6 +53,18 @@ void Wrap(float& x, float min, float max) {
   }
 }
 
+// condition ? a : b through the bits, so that no branch depends on the condition.
+float Choose(bool condition, float a, float b) {
+  uint32_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  const uint32_t mask = 0u - static_cast<uint32_t>(condition);
+  const uint32_t bits = (x & mask) | (y & ~mask);
+  float out;
+  std::memcpy(&out, &bits, sizeof out);
+  return out;
+}
+
 ARGB WithAlpha(ARGB colour, float alpha) {
   int32_t a = TruncToInt(alpha);
   if (a < 0) a = 0;
@@ -281,7 +293,7 @@ cpsDynamic::cpsDynamic() {
 
 cpsDynamic::~cpsDynamic() { dynamics.Free(); }
 
-void cpsDynamic::Advance(int32_t index, float frameDt) {
+inline void cpsDynamic::Advance(int32_t index, float frameDt) {
   cParticle& p = particles[index];
   cParticleDynamics& d = dynamics[index];
   d.age += frameDt;
@@ -368,42 +380,57 @@ bool cpsFlow::StartsWith(ARGB colour) const {
 
 void cpsFlow::Update(float frameDt) {
   const bool distanceFade = fadeMode == 1 || fadeMode == 2;
+  // Held in locals: the stores into the particles could otherwise alias them.
+  const float inTime = fadeInTime, outTime = fadeOutTime;
+  const cVector3 centre = fadeCentre;
+  const float radius = fadeRadius, inner = fadeInner, band = 1.0f - fadeInner;
   const int32_t count = MovingCount();
-  for (int32_t i = 0; i < count; ++i) {
-    cParticle& p = particles[i];
-    if (!p.alive) continue;
-    const cParticleDynamics& d = dynamics[i];
-    // A particle that never expires stays at the start of the curves and never fades out.
-    const bool expires = d.life > 0.0f;
-    const float t = expires ? d.age / d.life : 0.0f;
-    // The gradient is shared: each particle puts its own start colour in place before reading.
-    if (p.startColour != 0 && !StartsWith(p.startColour)) gradient.AddColor(0.0f, p.startColour);
-    const ARGB colour = gradient.GetColor(t);
-    const float size = sizeCurve.GetValue(t);
-    p.width = size;
-    p.height = size;
-    const float fadeIn = d.age < fadeInTime ? d.age / fadeInTime : 1.0f;
-    const float fadeOut =
-        expires && d.age > d.life - fadeOutTime ? (d.life - d.age) / fadeOutTime : 1.0f;
-    float distance = 1.0f;
-    if (distanceFade) {
-      const float r = (p.position - fadeCentre).Length() / fadeRadius;
-      if (r >= 1.0f) {
-        distance = 0.0f;
-      } else {
-        const float beyond = r - fadeInner > 0.0f ? r - fadeInner : 0.0f;
-        distance = 1.0f - beyond / (1.0f - fadeInner);
+  cParticle* const all = particles.items;
+  cParticleDynamics* const motion = dynamics.items;
+  // In two passes over each run of particles. First what needs no gradient: each particle's key
+  // on the curves and its fade factor, divisions and a root that one particle at a time would
+  // wait on. Then the colours and sizes, each particle seeing the shared gradient as the
+  // particles before it left it; each particle's colour is taken before it moves.
+  constexpr int32_t kRun = 256;
+  float keys[kRun], factors[kRun];
+  for (int32_t first = 0; first < count; first += kRun) {
+    const int32_t end = count - first < kRun ? count : first + kRun;
+    for (int32_t i = first; i < end; ++i) {
+      const cParticle& p = all[i];
+      const cParticleDynamics& d = motion[i];
+      // A particle that never expires stays at the start of the curves and never fades out.
+      const bool expires = d.life > 0.0f;
+      keys[i - first] = expires ? d.age / d.life : 0.0f;
+      // Each quotient is taken whether or not it is chosen: ages fall on either side of the fade
+      // times at random, and the choice then needs no branch.
+      const float fadeIn = Choose(d.age < inTime, d.age / inTime, 1.0f);
+      const float fadeOut = Choose(expires & (d.age > d.life - outTime), (d.life - d.age) / outTime, 1.0f);
+      float distance = 1.0f;
+      if (distanceFade) {
+        const float r = (p.position - centre).Length() / radius;
+        const float beyond = r - inner > 0.0f ? r - inner : 0.0f;
+        distance = Choose(r >= 1.0f, 0.0f, 1.0f - beyond / band);
       }
+      float factor = fadeIn;
+      if (distance < factor) factor = distance;
+      if (fadeOut < factor) factor = fadeOut;
+      if (!(factor >= 0.0f)) factor = 0.0f;
+      if (factor > 1.0f) factor = 1.0f;
+      factors[i - first] = factor;
     }
-    float factor = fadeIn;
-    if (distance < factor) factor = distance;
-    if (fadeOut < factor) factor = fadeOut;
-    if (!(factor >= 0.0f)) factor = 0.0f;
-    if (factor > 1.0f) factor = 1.0f;
-    p.colour = WithAlpha(colour, static_cast<float>(ColorA(colour)) * factor);
-    // The motion step of cpsDynamic::Update, in the same pass: each particle's colour is taken
-    // before it moves either way.
-    Advance(i, frameDt);
+    for (int32_t i = first; i < end; ++i) {
+      cParticle& p = all[i];
+      if (!p.alive) continue;
+      const float t = keys[i - first];
+      // The gradient is shared: each particle puts its own start colour in place before reading.
+      if (p.startColour != 0 && !StartsWith(p.startColour)) gradient.AddColor(0.0f, p.startColour);
+      const ARGB colour = gradient.GetColor(t);
+      const float size = sizeCurve.GetValue(t);
+      p.width = size;
+      p.height = size;
+      p.colour = WithAlpha(colour, static_cast<float>(ColorA(colour)) * factors[i - first]);
+      Advance(i, frameDt);
+    }
   }
   MarkDirty();
   cModel::Update(frameDt);
