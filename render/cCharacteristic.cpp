@@ -33,14 +33,13 @@ void cCharacteristic::ExecuteCommand(cCommand* command) {
 int32_t cCharacteristic::Find(float key) const { return FindCurveKey(points_, key); }
 
 void cCharacteristic::AddValue(float key, float value) {
+  if (!(key == key)) ordered_ = false;
   const int32_t i = Find(key);
-  int32_t at = -1;
   if (i < 0 || i >= points_.count) {
-    at = points_.Add({key, value});
+    points_.Add({key, value});
   } else if (points_.items[i].key == key) {
     points_.items[i].value = value;
-  } else if (points_.InsertAt(i, {key, value})) {
-    at = i;
+  } else {
+    points_.InsertAt(i, {key, value});
   }
-  if (at >= 0) ordered_ = ordered_ && CurveKeyInOrder(points_, at);
 }

@@ -47,16 +47,6 @@ int32_t FindOrderedCurveKey(const cArray<Point>& points, float key) {
   return below;
 }
 
-// Whether point i has a number for its key and stands strictly between its neighbours, so that
-// strictly ascending keys stay so after it was inserted.
-template <class Point>
-bool CurveKeyInOrder(const cArray<Point>& points, int32_t i) {
-  if (!(points.items[i].key == points.items[i].key)) return false;
-  if (i > 0 && !(points.items[i - 1].key < points.items[i].key)) return false;
-  if (i + 1 < points.count && !(points.items[i].key < points.items[i + 1].key)) return false;
-  return true;
-}
-
 struct cCurvePoint {
   float key;
   float value;
@@ -89,7 +79,8 @@ class cCharacteristic : public cModule {
 
  private:
   cArray<cCurvePoint> points_;
-  // Every key so far went in strictly above the one before it (a NaN key ends that until Clear).
+  // No key added since the last Clear was NaN, so the keys strictly ascend: Find gives every
+  // other key its place, and an equal key replaces.
   bool ordered_ = true;
 };
 

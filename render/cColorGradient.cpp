@@ -44,14 +44,13 @@ cGradientPoint MakePoint(float key, ARGB color) {
 int32_t cColorGradient::Find(float key) const { return FindCurveKey(points_, key); }
 
 void cColorGradient::AddColor(float key, ARGB color) {
+  if (!(key == key)) ordered_ = false;
   const int32_t i = Find(key);
-  int32_t at = -1;
   if (i < 0 || i >= points_.count) {
-    at = points_.Add(MakePoint(key, color));
+    points_.Add(MakePoint(key, color));
   } else if (points_.items[i].key == key) {
     points_.items[i] = MakePoint(points_.items[i].key, color);
-  } else if (points_.InsertAt(i, MakePoint(key, color))) {
-    at = i;
+  } else {
+    points_.InsertAt(i, MakePoint(key, color));
   }
-  if (at >= 0) ordered_ = ordered_ && CurveKeyInOrder(points_, at);
 }

@@ -47,7 +47,7 @@ class cColorGradient : public cModule {
 
  private:
   cArray<cGradientPoint> points_;
-  // As in cCharacteristic.
+  // No key added since the last Clear was NaN (as in cCharacteristic).
   bool ordered_ = true;
 };
 

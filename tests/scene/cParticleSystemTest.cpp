@@ -2,8 +2,11 @@
 // flow's colours, sizes and fades, and the grains' birth, wrap and drift.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "scene/cParticleSystem.h"
 #include "tests/core/ConsoleCapture.h"
@@ -374,6 +377,96 @@ TEST_F(FlowTest, EachParticleTakesItsOwnStartColour) {
   // Half way between the start colour and the blue key at 1.0.
   EXPECT_EQ(flow.GetParticle(0).colour, 0xFF7F007Fu);
   EXPECT_EQ(flow.GetParticle(1).colour, 0xFF007F7Fu);
+}
+
+// Random particles (dead ones among them, lives of 0 and below, ages on either side of both fade
+// times, positions inside and beyond the fade radius, start colours that change the shared
+// gradient's first key from particle to particle) over more slots than one run of the update
+// takes at a time. Every update gives each particle what a plain loop over the particles in slot
+// order gives, bit for bit.
+TEST_F(FlowTest, UpdatesEqualAPlainLoopOverTheParticles) {
+  Lcg random{77u};
+  const ARGB starts[] = {0u, 0xFFFF0000u, 0xFF00FF00u, 0x800000FFu};
+  for (int32_t setup = 0; setup < 4; ++setup) {
+    cpsFlow system;
+    system.Resize(600);
+    system.SetDistanceFade(cVector3(1, 2, 3), 10.0f);
+    system.SetFadeMode(setup == 3 ? 0 : 1 + setup % 2);
+    system.SetFadeInner(setup == 2 ? 1.0f : 0.25f * static_cast<float>(setup));
+    system.SetFadeTimes(setup == 1 ? 0.0f : 0.3f, 0.6f);
+    system.GetGradient().AddColor(0.5f, 0xC0804020u);
+    system.GetGradient().AddColor(1.0f, 0x00FFFFFFu);
+    cColorGradient gradient;  // the plain loop's copy
+    gradient.AddColor(0.0f, 0x7FFFFFFFu);
+    gradient.AddColor(0.5f, 0xC0804020u);
+    gradient.AddColor(1.0f, 0x00FFFFFFu);
+    cArray<cParticleDynamics>& dynamics = system.GetDynamics();
+    for (int32_t i = 0; i < system.GetCapacity(); ++i) {
+      cParticle& p = system.GetParticle(i);
+      p = At(random.Fraction() * 30.0f - 14.0f, random.Fraction() * 24.0f - 10.0f, 3.0f);
+      p.alive = random.Raw() % 7u != 0u;
+      p.startColour = starts[random.Raw() % 4u];
+      p.angle = random.Fraction();
+      cParticleDynamics& d = dynamics[i];
+      d.life = random.Raw() % 9u == 0u ? -random.Fraction() * static_cast<float>(random.Raw() % 2u) : random.Fraction() * 2.0f;
+      d.age = random.Fraction() * 2.2f - 0.1f;
+      d.spin = random.Raw() % 3u == 0u ? 0.0f : random.Fraction() - 0.5f;
+      d.velocity = random.Raw() % 4u == 0u ? cVector3() : cVector3(random.Fraction(), -1.0f, random.Fraction());
+    }
+    for (int round = 0; round < 3; ++round) {
+      std::vector<cParticle> before(static_cast<size_t>(system.GetCapacity()));
+      std::vector<cParticleDynamics> motion(before.size());
+      for (int32_t i = 0; i < system.GetCapacity(); ++i) {
+        before[static_cast<size_t>(i)] = system.GetParticle(i);
+        motion[static_cast<size_t>(i)] = dynamics[i];
+      }
+      system.Update(kStep);
+      const float inTime = setup == 1 ? 0.0f : 0.3f, outTime = 0.6f;
+      const float inner = setup == 2 ? 1.0f : 0.25f * static_cast<float>(setup);
+      for (size_t i = 0; i < before.size(); ++i) {
+        cParticle p = before[i];
+        cParticleDynamics d = motion[i];
+        if (p.alive) {
+          const bool expires = d.life > 0.0f;
+          const float t = expires ? d.age / d.life : 0.0f;
+          const cArray<cGradientPoint>& first = gradient.GetPoints();
+          if (p.startColour != 0 && !(first[0].key == 0.0f && first[0].color == p.startColour)) {
+            gradient.AddColor(0.0f, p.startColour);
+          }
+          const ARGB colour = gradient.GetColor(t);
+          p.width = p.height = system.GetSizeCurve().GetValue(t);
+          const float fadeIn = d.age < inTime ? d.age / inTime : 1.0f;
+          const float fadeOut = expires && d.age > d.life - outTime ? (d.life - d.age) / outTime : 1.0f;
+          float distance = 1.0f;
+          if (setup != 3) {
+            const float r = (p.position - cVector3(1, 2, 3)).Length() / 10.0f;
+            distance = r >= 1.0f ? 0.0f : 1.0f - (r - inner > 0.0f ? r - inner : 0.0f) / (1.0f - inner);
+          }
+          float factor = fadeIn;
+          if (distance < factor) factor = distance;
+          if (fadeOut < factor) factor = fadeOut;
+          if (!(factor >= 0.0f)) factor = 0.0f;
+          if (factor > 1.0f) factor = 1.0f;
+          const int32_t alpha = std::min(255, std::max(0, TruncToInt(static_cast<float>(colour >> 24) * factor)));
+          p.colour = static_cast<ARGB>(alpha) << 24 | (colour & 0xFFFFFFu);
+          d.age += kStep;
+          if (d.life > 0.0f && d.life < d.age) {
+            p.alive = 0;
+          } else {
+            if (d.spin != 0.0f) p.angle += d.spin * kStep;
+            if (!(d.velocity == cVector3())) p.position = p.position + d.velocity * kStep;
+          }
+        }
+        const cParticle& got = system.GetParticle(static_cast<int32_t>(i));
+        ASSERT_EQ(got.alive, p.alive) << "setup " << setup << " round " << round << " slot " << i;
+        if (!p.alive) continue;
+        ASSERT_EQ(got.colour, p.colour) << "setup " << setup << " round " << round << " slot " << i;
+        ASSERT_EQ(0, std::memcmp(&got.position, &p.position, sizeof(cVector3))) << i;
+        ASSERT_EQ(0, std::memcmp(&got.width, &p.width, sizeof(float) * 4)) << "width, height, scale, angle; slot " << i;
+        ASSERT_EQ(0, std::memcmp(&dynamics[static_cast<int32_t>(i)].age, &d.age, sizeof(float))) << i;
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
