@@ -17,7 +17,12 @@ void Purge(cArray<cContact>& list, const cPhysicsEntity* entity) {
 
 }  // namespace
 
-cPhysicsWorld::cPhysicsWorld() { contacts.grow = 16; }
+cPhysicsWorld::cPhysicsWorld() {
+  contacts.grow = 16;
+  // Detection's storage grows with the world once and is kept.
+  members.grow = spread.grow = unplaced.grow = candidates.grow = 256;
+  entries.grow = byBucket.grow = bucketStart.grow = 1024;
+}
 
 cPhysicsWorld::~cPhysicsWorld() {
   Clear();
@@ -158,7 +163,8 @@ bool FiniteBox(const cBox& b) {
 }  // namespace
 
 int32_t cPhysicsWorld::Bucket(int32_t x, int32_t y, int32_t z) const {
-  // The indices are within 2^20 either way: 21 bits each, then a 64-bit mix.
+  // The indices packed 21 bits apart (only the clamped ends overlap, which costs a collision at
+  // most), then a 64-bit mix.
   uint64_t k = static_cast<uint64_t>(x + kGridIndexLimit) << 42 | static_cast<uint64_t>(y + kGridIndexLimit) << 21 |
                static_cast<uint64_t>(z + kGridIndexLimit);
   k ^= k >> 33;
@@ -221,11 +227,13 @@ void cPhysicsWorld::FindCandidates() {
     m.maxX = GridIndex(m.box.max.x * inverse);
     m.maxY = GridIndex(m.box.max.y * inverse);
     m.maxZ = GridIndex(m.box.max.z * inverse);
-    const int64_t cells = (static_cast<int64_t>(m.maxX) - m.minX + 1) * (static_cast<int64_t>(m.maxY) - m.minY + 1) *
-                          (static_cast<int64_t>(m.maxZ) - m.minZ + 1);
-    if (cells > kMaxSpread) {
+    // Each extent is at most 2^21 + 1 cells: their product is taken only once each is small.
+    const int64_t nx = static_cast<int64_t>(m.maxX) - m.minX + 1;
+    const int64_t ny = static_cast<int64_t>(m.maxY) - m.minY + 1;
+    const int64_t nz = static_cast<int64_t>(m.maxZ) - m.minZ + 1;
+    if (nx > kMaxSpread || ny > kMaxSpread || nz > kMaxSpread || nx * ny * nz > kMaxSpread) {
       unplaced.Add(k);
-    } else if (cells > kMaxEntered) {
+    } else if (nx * ny * nz > kMaxEntered) {
       spread.Add(k);
     } else {
       const uint32_t tag = static_cast<uint32_t>(k) << 3;
