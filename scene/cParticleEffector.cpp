@@ -136,16 +136,21 @@ void cpeField::Apply(float dt) {
     cArray<cParticleDynamics>& dynamics = system->GetDynamics();
     int32_t count = dynamics.GetCount();
     if (count > system->GetCapacity()) count = system->GetCapacity();
+    // In locals: the velocity stores could otherwise alias the field's own floats.
+    const cVector3 push = cVector3(acceleration.x * dt, acceleration.y * dt, acceleration.z * dt);
+    const cVector3 target = targetVelocity;
+    const float rate = relaxation;
+    cParticleDynamics* const motion = dynamics.items;
     for (int32_t i = 0; i < count; ++i) {
       if (!system->IsAlive(i)) continue;
-      cVector3& v = dynamics[i].velocity;
-      v.x += acceleration.x * dt;
-      v.y += acceleration.y * dt;
-      v.z += acceleration.z * dt;
-      if (relaxation != 0.0f) {
-        v.x += (targetVelocity.x - v.x) * relaxation * dt;
-        v.y += (targetVelocity.y - v.y) * relaxation * dt;
-        v.z += (targetVelocity.z - v.z) * relaxation * dt;
+      cVector3& v = motion[i].velocity;
+      v.x += push.x;
+      v.y += push.y;
+      v.z += push.z;
+      if (rate != 0.0f) {
+        v.x += (target.x - v.x) * rate * dt;
+        v.y += (target.y - v.y) * rate * dt;
+        v.z += (target.z - v.z) * rate * dt;
       }
     }
   }

@@ -151,10 +151,16 @@ int32_t cParticleSystem::FindFreeSlot() {
   }
   if (cursor >= capacity || cursor < 0) cursor = 0;
   if (!mayHaveFreeSlot) return cursor;
+  const cParticle* const all = particles.items;
+  int32_t at = cursor;
   for (int32_t tried = 0; tried < capacity; ++tried) {
-    if (!particles[cursor].alive) return cursor;
-    if (++cursor >= capacity) cursor = 0;
+    if (!all[at].alive) {
+      cursor = at;
+      return at;
+    }
+    if (++at >= capacity) at = 0;
   }
+  cursor = at;
   mayHaveFreeSlot = false;
   return cursor;
 }
@@ -216,9 +222,14 @@ void cParticleSystem::Build() {
 
   auto* vertices = reinterpret_cast<cParticleVertex*>(vertexData);
   auto* indices = reinterpret_cast<uint16_t*>(mesh->indexData);
+  // In locals: the vertex stores could otherwise alias the basis and the particle records, which
+  // would then be read again after every store.
+  const cVector3 across = side, upward = up;
+  const int32_t at0 = slots[0], at1 = slots[1], at2 = slots[2], at3 = slots[3];
+  const cParticle* const all = particles.items;
   int32_t live = 0;
   for (int32_t i = 0; i < capacity && live < room; ++i) {
-    const cParticle& p = particles[i];
+    const cParticle& p = all[i];
     if (!p.alive) continue;
     float left = defaultLeft, top = defaultTop;
     if (p.frame != cParticle::kSystemFrame) {
@@ -234,23 +245,24 @@ void cParticleSystem::Build() {
       cx = hx * c - hy * s;
       cy = hx * s + hy * c;
     }
+    const cVector3 at = p.position;
+    const ARGB colour = p.colour;
     // Each corner is the previous one turned by -90 degrees, (x, y) -> (y, -x), so the four
     // corners share four products and differ in their signs.
-    const cVector3 sx = side * cx, sy = side * cy, ux = up * cx, uy = up * cy;
+    const cVector3 sx = across * cx, sy = across * cy, ux = upward * cx, uy = upward * cy;
     cParticleVertex* quad = vertices + live * kVerticesPerQuad;
-    auto corner = [&](int32_t k, const cVector3& a, const cVector3& b, float u, float v) {
-      cParticleVertex& out = quad[slots[k]];
-      out.x = p.position.x + a.x + b.x;
-      out.y = p.position.y + a.y + b.y;
-      out.z = p.position.z + a.z + b.z;
-      out.colour = p.colour;
+    auto corner = [&](cParticleVertex& out, const cVector3& a, const cVector3& b, float u, float v) {
+      out.x = at.x + a.x + b.x;
+      out.y = at.y + a.y + b.y;
+      out.z = at.z + a.z + b.z;
+      out.colour = colour;
       out.u = u;
       out.v = v;
     };
-    corner(0, sx, uy, left, top);
-    corner(1, sy, -ux, left + cell, top);
-    corner(2, -sx, -uy, left + cell, top + cell);
-    corner(3, -sy, ux, left, top + cell);
+    corner(quad[at0], sx, uy, left, top);
+    corner(quad[at1], sy, -ux, left + cell, top);
+    corner(quad[at2], -sx, -uy, left + cell, top + cell);
+    corner(quad[at3], -sy, ux, left, top + cell);
     ++live;
   }
   // Quad n always takes the indices 4n + 0, 1, 2, 3, 2, 1: write only those not yet in place.
