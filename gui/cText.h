@@ -70,6 +70,10 @@ class cText : public cInterfaceObject {
     offset = v;
     dirty = true;
   }
+  const cVector3& GetOffset() const { return offset; }
+  float GetGlyphWidth() const { return glyphWidth; }
+  float GetGlyphHeight() const { return glyphHeight; }
+  int32_t GetAlignment() const { return alignment; }
   void SetFitWidth(float width) {
     fitWidth = width;
     dirty = true;

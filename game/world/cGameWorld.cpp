@@ -2,9 +2,21 @@
 
 #include "core/cCommand.h"
 #include "core/cInterpreter.h"
+#include "game/entities/ceAnimated.h"
 #include "game/entities/ceArrow.h"
+#include "game/entities/ceCamera.h"
+#include "game/entities/ceCollectible.h"
 #include "game/entities/ceField.h"
+#include "game/entities/ceFoliageControl.h"
+#include "game/entities/ceGrid.h"
+#include "game/entities/ceLight.h"
+#include "game/entities/ceMouseDetectorSphere.h"
+#include "game/entities/ceMouseRayCast.h"
+#include "game/entities/ceParticleHolder.h"
+#include "game/entities/ceStatic.h"
+#include "game/entities/ceTextHolder.h"
 #include "game/entities/ceToken.h"
+#include "game/entities/ceWayPoint.h"
 #include "game/shell/cGameInterface.h"
 #include "render/cLayer.h"
 #include "scene/cPhysicsWorld.h"
@@ -20,13 +32,24 @@ class cNamedParticleSystem : public cSearchable {
   cParticleSystem* system = nullptr;
 };
 
-// The prototypes in the order the world makes them; the entity classes still to come take their
-// places before and after these.
+// The prototypes in the order the world makes them.
 struct PrototypeMaker {
   const char* tag;
   cBody* (*make)();
 };
 constexpr PrototypeMaker kPrototypes[] = {
+    {"CAMERA", [] { return static_cast<cBody*>(new ceCamera); }},
+    {"PARTICLEHOLDER", [] { return static_cast<cBody*>(new ceParticleHolder); }},
+    {"LIGHT", [] { return static_cast<cBody*>(new ceLight); }},
+    {"GRID", [] { return static_cast<cBody*>(new ceGrid); }},
+    {"STATIC", [] { return static_cast<cBody*>(new ceStatic); }},
+    {"ANIMATED", [] { return static_cast<cBody*>(new ceAnimated); }},
+    {"MOUSERAYCAST", [] { return static_cast<cBody*>(new ceMouseRayCast); }},
+    {"WAYPOINT", [] { return static_cast<cBody*>(new ceWayPoint); }},
+    {"COLLECTIBLE", [] { return static_cast<cBody*>(new ceCollectible); }},
+    {"FOLIAGECONTROL", [] { return static_cast<cBody*>(new ceFoliageControl); }},
+    {"MOUSEDETECTORSPHERE", [] { return static_cast<cBody*>(new ceMouseDetectorSphere); }},
+    {"TEXTHOLDER", [] { return static_cast<cBody*>(new ceTextHolder); }},
     {"FIELD", [] { return static_cast<cBody*>(new ceField); }},
     {"TOKEN", [] { return static_cast<cBody*>(new ceToken); }},
     {"ARROW", [] { return static_cast<cBody*>(new ceArrow); }},
@@ -123,6 +146,7 @@ void cGameWorld::DeleteBody(cBody* body) {
     if (body->GetParent() == this) RemoveChild(body);
     if (body == playerActor) playerActor = nullptr;
     if (body == enemyActor) enemyActor = nullptr;
+    ForgetBody(body);
     delete body;
   }
   entityListChanged = true;
@@ -133,8 +157,17 @@ cBody* cGameWorld::FindBody(const cString& bodyName) const {
 }
 
 cParticleSystem* cGameWorld::FindParticleSystem(const cString& systemName) const {
+  if (auto* holder = dynamic_cast<ceParticleHolder*>(FindChild(systemName))) return holder->GetParticleSystem();
   auto* entry = static_cast<cNamedParticleSystem*>(particleSystems.Find(systemName));
   return entry ? entry->system : nullptr;
+}
+
+void cGameWorld::ForgetBody(const cBody* body) {
+  for (int32_t i = 0; i < GetChildCount(); ++i) {
+    cModule* child = GetChildAt(i);
+    if (auto* collectible = dynamic_cast<ceCollectible*>(child)) collectible->ForgetBody(body);
+    if (auto* ray = dynamic_cast<ceMouseRayCast*>(child)) ray->ForgetBody(body);
+  }
 }
 
 void cGameWorld::AddParticleSystem(const cString& systemName, cParticleSystem* system) {

@@ -50,13 +50,14 @@ class cGameWorld : public cBody {
   // and, when it joined "PhysicsEntities", into the physics world. A class without a prototype
   // logs a warning and gives null.
   cBody* SpawnEntity(const cString& entityName, const cString& className);
-  // Takes the body out of the world and the physics world and deletes it.
+  // Takes the body out of the world and the physics world and deletes it; the bodies that point at
+  // it let go first.
   void DeleteBody(cBody* body);
   // The world's body of exactly that name, or null.
   cBody* FindBody(const cString& bodyName) const;
 
-  // The particle system of that name, or null. The particle holders that carry them join with the
-  // props; until then the systems are given by name.
+  // The particle system of the particle holder of that name, or else the system given under that
+  // name, or null. Until the world makes its particle presets, systems are given by name.
   cParticleSystem* FindParticleSystem(const cString& systemName) const;
   void AddParticleSystem(const cString& systemName, cParticleSystem* system);
 
@@ -77,6 +78,8 @@ class cGameWorld : public cBody {
 
  private:
   void DeleteFirstConfirmedRemoval();
+  // Collectibles and picking rays drop their pointers to a body about to be deleted.
+  void ForgetBody(const cBody* body);
 
   cSearchableArray prototypes;  // of cBody*, owned, named by their tags
   cSearchableArray particleSystems;  // named entries, the systems not owned

@@ -19,6 +19,12 @@ cLevel::cLevel() {
   RegisterProperty("Save_EnemyMana", kPropSaveEnemyMana, 0.0f, 0);
   RegisterProperty("Save_ScrollUnderInitial", kPropSaveScrollUnderInitial, 0.0f, 0);
   RegisterProperty("Save_ScrollUnder", kPropSaveScrollUnder, 0.0f, 0);
+  // The hidden items found; plain stored values.
+  for (int32_t group = 0; group < kHiddenItemGroups; ++group) {
+    for (int32_t item = 0; item < kHiddenItemsPerGroup; ++item) {
+      RegisterProperty(cString("PowerUpFound") + cString::FromInt(group) + cString::FromInt(item), -1, 0.0f, 0);
+    }
+  }
 }
 
 void cLevel::UpdateProperty(cProperty* property) {
@@ -84,4 +90,10 @@ void cLevel::DamageEnemy(float amount) {
 void cLevel::DamagePlayer(float amount) {
   playerMana -= amount;
   if (playerMana < 0.0f) playerMana = 0.0f;
+}
+
+void cLevel::ClearTutorialHint(const cString& hintName) {
+  if (!pendingTutorialHintName.IsEmpty() && cString::Equals(pendingTutorialHintName, hintName)) {
+    pendingTutorialHintName = cString();
+  }
 }

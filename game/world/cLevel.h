@@ -1,7 +1,8 @@
 // The level as the board's entities use it: the board of n x n fields (n = "BoardTokenCount"),
 // the logical grid of token kinds the level matches on, the match check the settling tokens ask
-// for, the flag that the last push came from the far end, both sides' mana and the count of
-// covered fields. Until the level of a duel is built in full, that is all it holds: the board is
+// for, the flag that the last push came from the far end, both sides' mana, the count of covered
+// fields, the pending tutorial hint and the hidden items found ("PowerUpFound" + group + item, ten
+// groups of four). Until the level of a duel is built in full, that is all it holds: the board is
 // filled through SetCell and the match check is resolved by whoever drives the level.
 #pragma once
 #include <cstdint>
@@ -21,6 +22,8 @@ class cLevel : public cModule {
   static constexpr int32_t kPropSaveEnemyMana = 47;
   static constexpr int32_t kPropSaveScrollUnderInitial = 49;
   static constexpr int32_t kPropSaveScrollUnder = 50;
+  static constexpr int32_t kHiddenItemGroups = 10;
+  static constexpr int32_t kHiddenItemsPerGroup = 4;
 
   cLevel();
 
@@ -57,6 +60,11 @@ class cLevel : public cModule {
   // The level had covered fields and at most 3 are left.
   bool IsScrollAlmostFree() const { return scrollUnderInitial > 0 && scrollUnder <= 3; }
 
+  // The hint of that name, when it is the pending one, is done and forgotten.
+  void ClearTutorialHint(const cString& hintName);
+  void SetPendingTutorialHint(const cString& hintName) { pendingTutorialHintName = hintName; }
+  const cString& GetPendingTutorialHint() const { return pendingTutorialHintName; }
+
  private:
   int32_t boardTokenCount = 0;
   ceField* cells[kMaxBoardTokenCount * kMaxBoardTokenCount] = {};     // row x 16 + column
@@ -67,4 +75,5 @@ class cLevel : public cModule {
   float enemyMana = 0.0f;
   int32_t scrollUnder = 0;
   int32_t scrollUnderInitial = 0;
+  cString pendingTutorialHintName;
 };
