@@ -63,6 +63,8 @@ class cpeEmitter : public cParticleEffector {
 
   float GetRate() const { return rate; }
   float GetAccumulator() const { return accumulator; }
+  ARGB GetStartColour() const { return startColour; }
+  float GetScale() const { return scale; }
 
  protected:
   float accumulator = 0.0f;  // fraction of a particle carried between updates

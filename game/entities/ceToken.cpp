@@ -6,7 +6,9 @@
 #include "core/cCommand.h"
 #include "core/cProperty.h"
 #include "core/cSoundManager.h"
+#include "game/entities/ceCollectible.h"
 #include "game/entities/ceField.h"
+#include "game/entities/ceLight.h"
 #include "game/shell/cGame.h"
 #include "game/shell/cProfile.h"
 #include "game/world/cGameWorld.h"
@@ -390,6 +392,12 @@ void ceToken::HitByPowerUp(int32_t kind) {
       break;
     case 2:
     case 19: {
+      if (cGameWorld* world = World()) {
+        if (auto* light = dynamic_cast<ceLight*>(world->FindBody("ExplosionLight"))) {
+          light->SetPosition(p);
+          light->Flash(ceLight::kLinearFade, 0xFFFFFFFFu, 0.5f, 20.0f, 20.0f);
+        }
+      }
       sparkEmitter.SetPosition(sparksAt, 0.0f, cpeSimplePointEmitter::kInBall);
       sparkEmitter.SetStartColour(0xFFFFFFFFu);
       sparkEmitter.SetVelocity(cVector3(0.0f, 0.0f, -5.0f), 20.0f, cpeSimplePointEmitter::kInCircle);
@@ -398,6 +406,9 @@ void ceToken::HitByPowerUp(int32_t kind) {
       sparkEmitter.Burst(100);
       const float r = random.NextFraction();
       Play("sfx/powerup_lightning", 0.3f + 0.4f * r, 1.5f + r);
+      // The bolt stands over the token.
+      const cVector3 above(p.x, p.y, p.z - 40.0f);
+      SpawnPowerUpEffect("pu_lightning", kind, above, 0.0f);
       break;
     }
     case 3: twoFlames(0xBFFFFF80u, 0xBFFFFFFFu); break;
@@ -412,6 +423,10 @@ void ceToken::HitByPowerUp(int32_t kind) {
       sparkEmitter.Burst(50);
       break;
     case 6:
+      stateDuration = 3.0f;
+      stateTimer = random.NextFraction() * 0.5f;
+      SpawnPowerUpEffect("vortexeffect", kind, cVector3(p.x, p.y, p.z - 1.2f), static_cast<float>(level + 1) * size);
+      break;
     case 7:
       stateDuration = 3.0f;
       stateTimer = random.NextFraction() * 0.5f;
@@ -883,6 +898,16 @@ void ceToken::UpdateHit(float dt) {
     UpdateDissolving(2.0f * f < 1.0f ? 2.0f * f : 1.0f);
   }
   if (stateTimer == stateDuration) FinishHit();
+}
+
+void ceToken::SpawnPowerUpEffect(const char* effectName, int32_t kind, const cVector3& where, float effectSize) {
+  cGameWorld* world = World();
+  auto* effect = world ? dynamic_cast<ceCollectible*>(world->SpawnEntity(effectName, "COLLECTIBLE")) : nullptr;
+  if (!effect) return;
+  effect->SetClassID(ceCollectible::kPowerUp);
+  effect->SetSubIndex(kind);
+  effect->SetParam(effectSize);
+  effect->Launch(where, where, nullptr, 0.0f, ceCollectible::kNoFlight);
 }
 
 void ceToken::FinishHit() {

@@ -159,6 +159,8 @@ class ceToken : public cpSphere {
   void UpdateEntering();
   void UpdateHit(float dt);
   void FinishHit();
+  // A power-up's effect collectible at where, standing (no flight), of the size given.
+  void SpawnPowerUpEffect(const char* effectName, int32_t kind, const cVector3& where, float effectSize);
   // Bursts.
   void BurstKindSparks(const cVector3& where);
   void BurstChainFragments(const cVector3& velocity);

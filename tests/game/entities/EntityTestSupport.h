@@ -1,8 +1,8 @@
-// Test helpers for the board's entities: a working folder with token kind scripts and short
-// sounds, the file system and interpreter, a renderer on the recording device (built-in
-// materials, a 1920-unit-wide interface), a silent sound device, and the game with its world,
-// level and profile. The world has its prototypes and four particle systems the entities emit
-// into; time moves only as the tests step it, in the world's 0.01 s steps.
+// Test helpers for the entities: a working folder with token kind scripts and short sounds, the
+// file system and interpreter, a renderer on the recording device (built-in materials, a
+// 1920-unit-wide interface), a silent sound device, and the game with its world, level and
+// profile. The world has its prototypes and the particle systems the entities emit into; time
+// moves only as the tests step it, in the world's 0.01 s steps.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -51,7 +51,13 @@ inline constexpr Kind kKinds[] = {{"a_fire", "ff5020"}, {"b_ice", "60b0ff"}, {"c
 
 inline const char* const kSounds[] = {"sfx/token_appear",     "sfx/token_unchain",    "sfx/token_chainpush",
                                       "sfx/token_chain",      "sfx/powerup_lightning", "sfx/field_crystal",
-                                      "sfx/field_chainwarning", "sfx/field_up"};
+                                      "sfx/field_chainwarning", "sfx/field_up",       "sfx/event_hiddencollected",
+                                      "sfx/gui_hiddencollected"};
+
+// The particle systems the world gives its entities by name.
+inline const char* const kParticleSystems[] = {"ps_gravityspark", "ps_fire",  "ps_chain",  "ps_crystal",
+                                               "ps_smoke",        "ps_blursmoke", "ps_beam", "ps_debris",
+                                               "ps_mist",         "ps_blizzard"};
 
 struct Played {
   std::string sound;
@@ -103,7 +109,7 @@ class BoardEnv {
     game->LoadTokenKinds();
     world = new cGameWorld;
     world->CreatePrototypes();
-    for (const char* name : {"ps_gravityspark", "ps_fire", "ps_chain", "ps_crystal"}) {
+    for (const char* name : kParticleSystems) {
       auto* flow = new cpsFlow;
       flow->Resize(2000);
       systems.push_back(flow);
