@@ -58,10 +58,9 @@ void Frame(cSprite* sprite, int32_t framesPerRow, int32_t frame) {
   sprite->SetFramesPerRow(framesPerRow);
   sprite->SetFrame(frame);
 }
+// The sprite rebuilds in its next transform, once however many steps a frame takes.
 void Resize(cSprite* sprite, float w, float h) {
-  if (!sprite) return;
-  sprite->SetSize(w, h);
-  sprite->Build();
+  if (sprite && (sprite->GetWidth() != w || sprite->GetHeight() != h)) sprite->SetSize(w, h);
 }
 
 cSprite* MakeSprite(ARGB c, const char* textureName) {

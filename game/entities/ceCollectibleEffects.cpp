@@ -47,18 +47,15 @@ ARGB WithAlpha(ARGB c, float alpha) {
 // colour with its alpha scaled by the envelope e; the colour itself at full strength.
 ARGB Enveloped(ARGB c, float e) { return e < 1.0f ? ScaleAlpha(c, TruncToInt(255.0f * e)) : c; }
 
+// The sprites rebuild in their next transform, once however many steps a frame takes.
 void Paint(cSprite* sprite, ARGB c) {
-  if (!sprite) return;
-  sprite->SetColor(c);
-  sprite->Build();
+  if (sprite) sprite->SetColor(c);
 }
 void Show(cSprite* sprite, bool on) {
   if (sprite) sprite->SetVisible(on);
 }
 void Square(cSprite* sprite, float side) {
-  if (!sprite) return;
-  sprite->SetSize(side, side);
-  sprite->Build();
+  if (sprite && (sprite->GetWidth() != side || sprite->GetHeight() != side)) sprite->SetSize(side, side);
 }
 void TurnZ(cSprite* sprite, float angle) {
   if (sprite) cMatrix4::RotateZ(sprite->GetLocalMatrix(), angle);

@@ -53,28 +53,34 @@ void ceGrid::OnSpawn() {
   cPhysicsEntity::OnSpawn();
 }
 
+bool ceGrid::IsOwn(const cProperty* property) {
+  return property->GetId() >= kPropSize && property->GetId() <= kPropColorHighlight;
+}
+
 void ceGrid::UpdateProperty(cProperty* property) {
-  if (!gridModel) {
+  if (!IsOwn(property)) {
     cPhysicsEntity::UpdateProperty(property);
     return;
   }
+  // Without the model (the prototype) the stored values stand.
+  if (!gridModel) return;
   switch (property->GetId()) {
     case kPropSize: property->SetValue(static_cast<float>(gridModel->halfCount), 0); break;
     case kPropSpacing: property->SetValue(gridModel->spacing, 0); break;
     case kPropHighlightEvery: property->SetValue(static_cast<float>(gridModel->highlightEvery), 0); break;
     case kPropColor: property->SetText(LowerHex(gridModel->color)); break;
     case kPropColorHighlight: property->SetText(LowerHex(gridModel->highlightColor)); break;
-    default: cPhysicsEntity::UpdateProperty(property); break;
+    default: break;
   }
 }
 
 void ceGrid::CommitProperty(cProperty* property) {
-  const int32_t id = property->GetId();
-  if (!gridModel || id < kPropSize || id > kPropColorHighlight) {
+  if (!IsOwn(property)) {
     cPhysicsEntity::CommitProperty(property);
     return;
   }
-  switch (id) {
+  if (!gridModel) return;
+  switch (property->GetId()) {
     case kPropSize: {
       int32_t size = TruncToInt(property->GetValue(0));
       if (size > kMaxSize) {

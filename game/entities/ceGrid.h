@@ -37,6 +37,8 @@ class ceGrid : public cpPlane {
   cGrid* GetGridModel() const { return gridModel; }
 
  private:
+  static bool IsOwn(const cProperty* property);
+
   cGrid* gridModel = nullptr;
   bool sizeLimitLogged = false;
 };

@@ -1,18 +1,27 @@
 // fuzz-links: qv_game_shell
 // Arbitrary bytes as script lines, split on CR LF, each run against the prototype and a spawn of
-// every board class (token, field, arrow) of a world with a level of 2 x 2 fields; the world
-// steps after every line, and each body's saved form is written at the end. Lines set the
-// properties the classes answer ("sp \"Color\" \"zz\"", "sp \"Image\" \"\"", "sp \"Position\"
-// 1e38 0 0", "sp \"Name\" \"f\"") and connect bodies ("ConnectTo \"f\"", "DisconnectFrom t").
+// every entity class of a world with a level of 2 x 2 fields; the world steps after every line,
+// and each body's saved form is written at the end. Lines set the properties the classes answer
+// ("sp \"Color\" \"zz\"", "sp \"Save_ClassID\" 8", "sp \"Save_TargetObjectID\" \"nobody\"",
+// "sp \"Size\" 1e9", "sp \"Model\" \"props/x\"", "sp \"Position\" 1e38 0 0", "sp \"Name\" \"f\"")
+// and connect bodies ("ConnectTo \"f\"", "DisconnectFrom t"). The scene's entities are set going
+// first: collectibles of several classes in flight at the enemy, a following camera that the
+// picking ray looks through, a flickering light, a text holder on the screen.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/cInterpreter.h"
 #include "game/entities/ceArrow.h"
+#include "game/entities/ceCamera.h"
+#include "game/entities/ceCollectible.h"
 #include "game/entities/ceField.h"
+#include "game/entities/ceLight.h"
+#include "game/entities/ceMouseRayCast.h"
+#include "game/entities/ceTextHolder.h"
 #include "game/entities/ceToken.h"
 #include "game/shell/cGame.h"
+#include "game/shell/cGameInterface.h"
 #include "game/shell/cProfile.h"
 #include "game/world/cGameWorld.h"
 #include "game/world/cLevel.h"
@@ -28,7 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   auto* world = new cGameWorld;
   world->CreatePrototypes();
-  for (const char* system : {"ps_gravityspark", "ps_fire", "ps_chain", "ps_crystal"}) world->AddParticleSystem(system, flow);
+  for (const char* system : {"ps_gravityspark", "ps_fire", "ps_chain", "ps_crystal", "ps_smoke", "ps_blursmoke",
+                             "ps_beam", "ps_debris", "ps_mist", "ps_blizzard"}) {
+    world->AddParticleSystem(system, flow);
+  }
   auto* level = new cLevel;
   auto* profile = new cProfile;
   game->SetWorld(world);
@@ -53,7 +65,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pusher->PopIntoField(level->GetCell(0, 0), 4, 0);
   cBody* targets[] = {world->GetPrototype("TOKEN"), world->GetPrototype("FIELD"), world->GetPrototype("ARROW"),
                       resident, pusher, world->SpawnEntity("f", "FIELD"), world->SpawnEntity("a", "ARROW")};
+
+  // The scene's classes: each spawn is found again by its name before every line (it may have
+  // removed itself), else its prototype stands in.
+  struct Scene {
+    const char* name;
+    const char* tag;
+  };
+  static const Scene kScene[] = {
+      {"Camera", "CAMERA"},      {"ps_holder", "PARTICLEHOLDER"}, {"ExplosionLight", "LIGHT"},
+      {"ProjectileLight", "LIGHT"}, {"grid", "GRID"},           {"prop", "STATIC"},
+      {"anim", "ANIMATED"},      {"GameRayCast", "MOUSERAYCAST"}, {"wp", "WAYPOINT"},
+      {"orb", "COLLECTIBLE"},    {"glow", "COLLECTIBLE"},         {"item", "COLLECTIBLE"},
+      {"pu", "COLLECTIBLE"},     {"beam", "COLLECTIBLE"},         {"grass", "FOLIAGECONTROL"},
+      {"hotspot", "MOUSEDETECTORSPHERE"}, {"th", "TEXTHOLDER"},
+  };
+  // Held by pointer: a "Name" line may rename a prototype out of the world's table.
+  cBody* prototypes[sizeof(kScene) / sizeof(kScene[0])];
+  for (size_t i = 0; i < sizeof(kScene) / sizeof(kScene[0]); ++i) {
+    prototypes[i] = world->GetPrototype(kScene[i].tag);
+    world->SpawnEntity(kScene[i].name, kScene[i].tag);
+  }
+  cBody* enemy = world->FindBody("wp");
+  world->SetActors(nullptr, enemy);
+  world->GetInterface()->SetMode(cGameInterface::kModePlaying);
+  auto* camera = static_cast<ceCamera*>(world->FindBody("Camera"));
+  camera->SetMode(ceCamera::kFollow);
+  camera->SetWantedPosition(cVector3(0, 110, -75), true);
+  camera->SetTarget(cVector3(0, 0, -20), true);
+  camera->Shake(1.0f, 0.1f);
+  static_cast<ceMouseRayCast*>(world->FindBody("GameRayCast"))->SetViewLayer(world->GetLayer());
+  static_cast<ceMouseRayCast*>(world->FindBody("GameRayCast"))->AddTargetGroup("Collectibles");
+  static_cast<ceLight*>(world->FindBody("ExplosionLight"))->SetFlicker(1, 2.0f, 1.0f, 0xFFFF0000u, 0xFF00FF00u, 50.0f);
+  static_cast<ceTextHolder*>(world->FindBody("th"))
+      ->SetText(false, 4, 0.2f, 0.3f, 0.2f, cVector3(100, 100, 0), "Go", 32.0f, 0xFFFFFFFFu, 0xFFC0C0C0u);
+  struct Flight {
+    const char* name;
+    int32_t classId;
+    int32_t subIndex;
+    int32_t path;
+  };
+  const Flight flights[] = {{"orb", ceCollectible::kProjectile, 11, ceCollectible::kArc},
+                            {"glow", ceCollectible::kGlow, 1, ceCollectible::kNoFlight},
+                            {"pu", ceCollectible::kPowerUp, 16, ceCollectible::kLowArc},
+                            {"beam", ceCollectible::kBeam, 0, ceCollectible::kNoFlight}};
+  for (const Flight& f : flights) {
+    auto* c = static_cast<ceCollectible*>(world->FindBody(f.name));
+    c->SetClassID(f.classId);
+    c->SetSubIndex(f.subIndex);
+    c->SetParam(1.5f);
+    c->Launch(cVector3(20, 0, 0), cVector3(0, 0, -10), enemy, 0.4f, f.path);
+  }
+  static_cast<ceCollectible*>(world->FindBody("item"))->SetClickable(true);
   interpreter->SetCurrentModule(nullptr);
+  auto sceneTarget = [&](size_t i) {
+    cBody* body = world->FindBody(kScene[i].name);
+    return body ? body : prototypes[i];
+  };
 
   const char* text = reinterpret_cast<const char*>(data);
   size_t start = 0;
@@ -65,6 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (cBody* target : targets) {
       if (interpreter->Execute(target, line.c_str())) stop = true;
     }
+    for (size_t i = 0; i < sizeof(kScene) / sizeof(kScene[0]); ++i) {
+      if (interpreter->Execute(prototypes[i], line.c_str())) stop = true;
+      if (interpreter->Execute(sceneTarget(i), line.c_str())) stop = true;
+    }
+    if (cBody* item = world->FindBody("item")) {
+      if (auto* c = dynamic_cast<ceCollectible*>(item)) c->Click();
+    }
     // Stepping may delete the two tokens once they have left: they are not targeted after that.
     world->Update(0.1f, 0.1f);
     world->Transform(cMatrix4(), true);
@@ -73,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 2;
   }
   for (cBody* target : targets) target->SaveScript("", true);
+  for (size_t i = 0; i < sizeof(kScene) / sizeof(kScene[0]); ++i) sceneTarget(i)->SaveScript("", true);
   world->SaveScript("", true);
 
   interpreter->SetCurrentModule(nullptr);

@@ -18,6 +18,8 @@ namespace {
 
 using entitytest::BoardEnv;
 using entitytest::ColourOf;
+using entitytest::OffsetOf;
+using entitytest::TextureOf;
 
 constexpr float kStep = cGameWorld::kPhysicsStep;
 
@@ -109,6 +111,120 @@ TEST(ceCollectibleTest, SetColorGivesTheSmokeTrailItsColourButNotForThreeNineAnd
     EXPECT_EQ(orb->GetMainSprite()->GetColor(), value);
     EXPECT_EQ(orb->GetSmokeEmitter().GetStartColour(), 0x21FFFFFEu) << value;
   }
+}
+
+TEST(ceCollectibleTest, SubIndicesGiveTheUltrabeamAndSomePowerUpsTheirExtraSprites) {
+  struct Case {
+    int32_t classId;
+    int32_t subIndex;
+    const char* textureA;  // a prefix; null: no extra sprites
+    const char* textureB;
+    float widthA, heightA, widthB;
+    float z;  // the sprites' offset
+  };
+  const Case cases[] = {
+      {ceCollectible::kUltraBeam, 0, "particles/prtcl_beam_01", "particles/prtcl_beam_02", 72, 320, 128, -160},
+      {ceCollectible::kPowerUp, 3, "particles/prtcl_beam_01", "particles/prtcl_beam_02", 8, 96, 16, -48},
+      {ceCollectible::kPowerUp, 18, "particles/prtcl_beam_01", "particles/prtcl_beam_02", 8, 96, 16, -48},
+      {ceCollectible::kPowerUp, 6, "tokens/vortex_02", "tokens/vortex_02", 0, 0, 0, 0},
+      {ceCollectible::kPowerUp, 16, "particles/blob_01", "tokens/vortex_01", 0, 0, 0, 0},
+      {ceCollectible::kPowerUp, 2, "particles/prtcl_lightning_0", "particles/prtcl_lightning_0", 12, 96, 12, 0},
+      {ceCollectible::kPowerUp, 0, nullptr, nullptr, 0, 0, 0, 0},
+      {ceCollectible::kGlow, 3, nullptr, nullptr, 0, 0, 0, 0},
+  };
+  BoardEnv env;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "class " << c.classId << ", sub-index " << c.subIndex);
+    ceCollectible* fx = SpawnCollectible(env, "fx", c.classId, c.subIndex);
+    if (!c.textureA) {
+      EXPECT_EQ(fx->GetEffectA(), nullptr);
+      EXPECT_EQ(fx->GetModelCount(), 3);
+      continue;
+    }
+    cSprite* a = fx->GetEffectA();
+    cSprite* b = fx->GetEffectB();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(TextureOf(a).rfind(c.textureA, 0), 0u) << TextureOf(a);
+    EXPECT_EQ(TextureOf(b).rfind(c.textureB, 0), 0u) << TextureOf(b);
+    EXPECT_FLOAT_EQ(a->GetWidth(), c.widthA);
+    EXPECT_FLOAT_EQ(a->GetHeight(), c.heightA);
+    EXPECT_FLOAT_EQ(b->GetWidth(), c.widthB);
+    EXPECT_FLOAT_EQ(OffsetOf(a).z, c.z);
+    EXPECT_FALSE(a->IsVisible());
+    EXPECT_FALSE(a->IsBillboard());
+    EXPECT_EQ(a->GetColor(), 0xFFFFFFFFu);
+    // Made once.
+    fx->SetSubIndex(c.subIndex);
+    EXPECT_EQ(fx->GetModelCount(), 5);
+  }
+}
+
+TEST(ceCollectibleTest, DebrisPiecesReseedFromTheirSubIndexBeforeDrawingTheirLook) {
+  BoardEnv env;
+  const uint32_t tick = 987654;
+  for (int32_t subIndex : {1, 977, 16383, -5, INT32_MAX}) {
+    SCOPED_TRACE(subIndex);
+    // The collectible's generator starts from the tick count.
+    platform::FixTickCount(tick);
+    auto* piece = static_cast<ceCollectible*>(env.world->SpawnEntity("riffle", "COLLECTIBLE"));
+    piece->SetSubIndex(subIndex);
+    piece->SetClassID(ceCollectible::kDebris);
+    cRandom expected(tick);
+    const uint32_t x = expected.Step();
+    // Modulo 2^32.
+    expected.Seed(static_cast<uint32_t>(subIndex) * ((x >> 1) & 1023u));
+    EXPECT_EQ(piece->GetMainSprite()->GetFrame(), TruncToInt(4.0f * expected.NextFraction()));
+    EXPECT_FLOAT_EQ(piece->GetTargetSize(), 1.0f + 7.0f * expected.NextFraction());
+    EXPECT_FLOAT_EQ(piece->GetParam(), 1.0f + 2.0f * expected.NextFraction());
+    EXPECT_FALSE(piece->GetMainSprite()->IsBillboard());
+  }
+}
+
+TEST(ceCollectibleTest, TheProjectileSmokeTrailIsHalvedOnceOnSmallScreens) {
+  for (const int32_t width : {0, 960, 1280}) {
+    BoardEnv env(width);
+    ceCollectible* orb = SpawnCollectible(env, "orb", ceCollectible::kProjectile, 1);
+    orb->Launch(cVector3(20, 0, 0), cVector3(), nullptr, 1.0f, ceCollectible::kStraight);
+    env.Step(kStep);
+    EXPECT_FLOAT_EQ(orb->GetSmokeEmitter().GetRate(), width == 960 ? 40.0f : 80.0f) << width;
+  }
+}
+
+TEST(ceCollectibleTest, AProjectileInThePlayingLayoutCarriesTheProjectileLight) {
+  for (const int32_t mode : {cGameInterface::kModePlaying, 1}) {
+    SCOPED_TRACE(mode);
+    BoardEnv env;
+    env.world->GetInterface()->SetMode(mode);
+    auto* light = static_cast<ceLight*>(env.world->SpawnEntity("ProjectileLight", "LIGHT"));
+    ceCollectible* orb = SpawnCollectible(env, "orb", ceCollectible::kProjectile, 1);
+    orb->SetColor(0xFF3060C0u);
+    orb->Launch(cVector3(20, 0, 0), cVector3(1, 2, 3), nullptr, 1.0f, ceCollectible::kStraight);
+    const bool playing = mode == cGameInterface::kModePlaying;
+    EXPECT_EQ(light->GetPosition(), playing ? cVector3(1, 2, 3) : cVector3(0, 0, -1));
+    EXPECT_FLOAT_EQ(light->GetFlashLeft(), playing ? 1.0f : 0.0f);
+    env.Step(0.5f);
+    if (playing) {
+      // The trail runs before the step's move: the light is where the orb was.
+      ExpectNear(light->GetPosition(), orb->GetPosition() - cVector3(0.19f, -0.02f, -0.03f), 1e-3f);
+      // The triangle envelope at half time: full intensity, in the orb's colour gone almost clear.
+      EXPECT_NEAR(light->GetLightRecord()->intensity, 5.0f, 0.1f);
+      EXPECT_EQ(light->GetLightRecord()->colour, LerpColor(0x00FFFFFFu, 0xFF3060C0u, 0.1f) - 0x01000000u);
+    } else {
+      EXPECT_EQ(light->GetPosition(), cVector3(0, 0, -1));
+    }
+  }
+}
+
+TEST(ceCollectibleTest, TheRestOfTheArrivalUpdateStillRuns) {
+  BoardEnv env;
+  // A hidden item on a short flight, clicked for the update in which it arrives.
+  auto* item = static_cast<ceCollectible*>(env.world->SpawnEntity("item", "COLLECTIBLE"));
+  item->SetSubIndex(9);
+  item->Launch(cVector3(5, 0, 0), cVector3(), nullptr, kStep, ceCollectible::kStraight);
+  item->Click();
+  env.Step(kStep);
+  EXPECT_TRUE(Gone(env, "item"));
+  EXPECT_EQ(env.level->GetProperty("PowerUpFound21", 0), 1.0f);
 }
 
 TEST(ceCollectibleTest, AnExplosionFiresEveryBurstAndLivesOneUpdateAlsoWithoutAWorld) {
