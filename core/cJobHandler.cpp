@@ -70,6 +70,33 @@ void cJobHandler::AddJob(cWorker* worker, int32_t id, const cString& text) {
   jobCount_.store(queue_.count);
 }
 
+int32_t cJobHandler::WithdrawJobs(cWorker* worker) {
+  if (!worker) return 0;
+  int32_t withdrawn = 0;
+  {
+    platform::ScopedLock hold(lock_);
+    for (int32_t i = queue_.count - 1; i >= 0; --i) {
+      cJob* job = queue_[i];
+      if (job == running_ || job->GetWorker() != worker) continue;
+      queue_.RemoveAt(i);
+      worker->pendingJobs.fetch_sub(1);
+      delete job;
+      ++withdrawn;
+    }
+    jobCount_.store(queue_.count);
+  }
+  if (IsJobThread()) return withdrawn;
+  // The thread still touches the worker after DoJob (its pending count), under the lock.
+  for (;;) {
+    {
+      platform::ScopedLock hold(lock_);
+      if (!running_ || running_->GetWorker() != worker) break;
+    }
+    platform::SleepMs(1);
+  }
+  return withdrawn;
+}
+
 void cJobHandler::WaitIfBusy() {
   if (GetJobCount() > 0) platform::SleepMs(static_cast<uint32_t>(mainWaitMs_));
 }
@@ -81,6 +108,7 @@ bool cJobHandler::TakeAndRunOne() {
   {
     platform::ScopedLock hold(lock_);
     if (queue_.count > 0) job = queue_[0];
+    running_ = job;
   }
   if (!job) return false;
   // The job stays first in the queue while it runs, so the queue counts it as pending.
@@ -90,6 +118,7 @@ bool cJobHandler::TakeAndRunOne() {
     if (cWorker* worker = job->GetWorker()) worker->pendingJobs.fetch_sub(1);
     queue_.RemoveFirst();
     jobCount_.store(queue_.count);
+    running_ = nullptr;
   }
   delete job;
   return true;

@@ -49,6 +49,11 @@ class cJobHandler {
   QV_POOLED("cJobHandler")
 
   void AddJob(cWorker* worker, int32_t id, const cString& text);
+  // For a worker that goes away: its queued jobs leave the queue unrun and are deleted, and its
+  // pending count drops by as many. A job of the worker that is running is not stopped; off the
+  // job thread the call returns only once it has ended (on the job thread it may be the caller's
+  // own job, so it returns at once). Answers the number of jobs withdrawn.
+  int32_t WithdrawJobs(cWorker* worker);
   int32_t GetJobCount() const { return jobCount_.load(); }
   // Called once per frame by the main thread: sleeps a little while jobs are queued.
   void WaitIfBusy();
@@ -68,6 +73,7 @@ class cJobHandler {
 
   std::atomic<bool> quit_{false};
   cArray<cJob*> queue_;  // oldest first
+  cJob* running_ = nullptr;  // the first job while the thread runs it
   std::atomic<int32_t> jobCount_{0};  // the queue's count, readable without the lock
   platform::Thread thread_;
   bool threadStarted_ = false;

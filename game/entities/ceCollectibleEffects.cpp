@@ -3,6 +3,7 @@
 // when it removes itself. Emitter rates and bursts are halved on small screens by the emitters.
 #include <cmath>
 
+#include "game/entities/ceActor.h"
 #include "game/entities/ceCollectible.h"
 #include "game/entities/ceLight.h"
 #include "game/shell/cGame.h"
@@ -87,8 +88,7 @@ void ceCollectible::EndWithEffects() {
 }
 
 void ceCollectible::SetTargetAction(int32_t action) {
-  // The actor's hit reactions join here: ceActor::SetAction(action) on the target.
-  (void)action;
+  if (auto* actor = dynamic_cast<ceActor*>(target)) actor->SetAction(action);
 }
 
 // --- trails ---

@@ -7,6 +7,7 @@
 #include "core/cProperty.h"
 #include "core/cSoundManager.h"
 #include "game/entities/ceCollectible.h"
+#include "game/entities/ceActor.h"
 #include "game/entities/ceField.h"
 #include "game/entities/ceLight.h"
 #include "game/shell/cGame.h"
@@ -915,11 +916,15 @@ void ceToken::FinishHit() {
   cGameWorld* world = World();
   if ((powerUpKind == 1 || powerUpKind == 14) && level && world) {
     const cVector3 spriteAt = GetPosition() + LocalOffset(tokenSprite);
-    if (powerUpKind == 1 && world->IsSetUp() && world->GetEnemyActor()) {
+    ceActor* enemy = world->GetEnemyActor();
+    ceActor* heroine = world->GetPlayerActor();
+    if (powerUpKind == 1 && world->IsSetUp() && enemy && enemy->IsReady()) {
       level->DamageEnemy(5.0f);
+      enemy->SetAction(ceActor::kHurtWeak);
       BurstKindSparks(spriteAt);
-    } else if (powerUpKind == 14 && world->GetPlayerActor()) {
+    } else if (powerUpKind == 14 && heroine) {
       level->DamagePlayer(5.0f);
+      heroine->SetAction(ceActor::kHurtWeak);
       BurstKindSparks(spriteAt);
     }
   }

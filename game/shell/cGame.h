@@ -3,9 +3,9 @@
 // product's title, registers the game's commands, writes the configuration file and hands world
 // loads to the job thread. At start-up it reads the token kinds: one token per script in
 // "data\scripts\tokens", named after its kind and kept sorted by name, so that a kind's index in
-// that list is the token kind the board works with. The world, the level and the profile it
-// hands to the entities are given to it by whoever makes them, until the game makes them itself;
-// the screens join it as their parts of the game are built.
+// that list is the token kind the board works with. The world, the level, the profile and the menu
+// interface it hands to the entities are given to it by whoever makes them, until the game makes
+// them itself; the screens join it as their parts of the game are built.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 class cGameWorld;
 class cLevel;
+class cMenuInterface;
 class cProfile;
 class ceToken;
 
@@ -64,6 +65,9 @@ class cGame : public cZarvo {
   void SetWorld(cGameWorld* gameWorld) { world = gameWorld; }
   void SetLevel(cLevel* gameLevel) { level = gameLevel; }
   void SetProfile(cProfile* gameProfile) { profile = gameProfile; }
+  // May be null (no menu counts as closed). Not owned.
+  cMenuInterface* GetMenuInterface() const { return menuInterface; }
+  void SetMenuInterface(cMenuInterface* menu) { menuInterface = menu; }
 
   // The token kind list: one ceToken per "data\scripts\tokens\*.zsc", made anew.
   void LoadTokenKinds();
@@ -87,5 +91,6 @@ class cGame : public cZarvo {
   cGameWorld* world = nullptr;
   cLevel* level = nullptr;
   cProfile* profile = nullptr;
+  cMenuInterface* menuInterface = nullptr;
   cSearchableArray tokenKinds;  // of ceToken*, owned, sorted by name
 };

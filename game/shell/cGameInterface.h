@@ -1,8 +1,8 @@
 // The in-game interface as the entities use it: a widget (the parent of the text holders' screen
 // texts) with a layout mode, 5 being the playing layout, and the crystal icons it flies from a
-// point of the interface to the progress bar when a field loses its last layer. Until the in-game
-// interface of the game shell is built, it only records the launches and keeps the mode it is
-// given.
+// point of the interface to the progress bar when a field loses its last layer; it says whether a
+// cinematic is showing and whether the level has been won. Until the in-game interface of the game
+// shell is built, it records the launches and keeps the mode and the two flags as they are set.
 #pragma once
 #include <cstdint>
 
@@ -25,10 +25,17 @@ class cGameInterface : public cInterfaceObject {
 
   void SetMode(int32_t newMode) { mode = newMode; }
   int32_t GetMode() const { return mode; }
+  // Power-up animations play at their own speed during a cinematic, twice as fast otherwise.
+  bool IsCinematic() const { return cinematic; }
+  void SetCinematic(bool on) { cinematic = on; }
+  bool IsLevelWon() const { return levelWon; }
+  void SetLevelWon(bool won) { levelWon = won; }
 
  private:
   int32_t crystalIconCount = 0;
   float lastCrystalX = 0.0f;
   float lastCrystalY = 0.0f;
   int32_t mode = 0;
+  bool cinematic = false;
+  bool levelWon = false;
 };

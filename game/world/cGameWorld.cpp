@@ -3,6 +3,7 @@
 #include "core/cCommand.h"
 #include "core/cInterpreter.h"
 #include "game/entities/ceAnimated.h"
+#include "game/entities/ceActor.h"
 #include "game/entities/ceArrow.h"
 #include "game/entities/ceCamera.h"
 #include "game/entities/ceCollectible.h"
@@ -53,6 +54,7 @@ constexpr PrototypeMaker kPrototypes[] = {
     {"FIELD", [] { return static_cast<cBody*>(new ceField); }},
     {"TOKEN", [] { return static_cast<cBody*>(new ceToken); }},
     {"ARROW", [] { return static_cast<cBody*>(new ceArrow); }},
+    {"ACTOR", [] { return static_cast<cBody*>(new ceActor); }},
 };
 
 }  // namespace
@@ -146,6 +148,7 @@ void cGameWorld::DeleteBody(cBody* body) {
     if (body->GetParent() == this) RemoveChild(body);
     if (body == playerActor) playerActor = nullptr;
     if (body == enemyActor) enemyActor = nullptr;
+    if (body == camera) camera = nullptr;
     ForgetBody(body);
     delete body;
   }
@@ -167,6 +170,7 @@ void cGameWorld::ForgetBody(const cBody* body) {
     cModule* child = GetChildAt(i);
     if (auto* collectible = dynamic_cast<ceCollectible*>(child)) collectible->ForgetBody(body);
     if (auto* ray = dynamic_cast<ceMouseRayCast*>(child)) ray->ForgetBody(body);
+    if (auto* actor = dynamic_cast<ceActor*>(child)) actor->ForgetFaceTarget(body);
   }
 }
 

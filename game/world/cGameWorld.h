@@ -1,7 +1,8 @@
 // The game world as the board's entities use it: the module whose children are the spawned
 // entities, with one prototype per entity class that "SpawnEntity" clones, a drawing layer whose
 // view the fields project their points through, a physics world, the in-game interface, the
-// particle systems the entities emit into (found by name), the two duellists and the set-up flag.
+// particle systems the entities emit into (found by name), the two duellists, the camera body and
+// the set-up flag.
 // Update steps the bodies at the fixed physics step of 0.01 s:
 //
 //   world.CreatePrototypes();
@@ -17,6 +18,7 @@
 #include "platform/threads.h"
 #include "scene/cBody.h"
 
+class ceActor;
 class cGameInterface;
 class cLayer;
 class cParticleSystem;
@@ -50,8 +52,8 @@ class cGameWorld : public cBody {
   // and, when it joined "PhysicsEntities", into the physics world. A class without a prototype
   // logs a warning and gives null.
   cBody* SpawnEntity(const cString& entityName, const cString& className);
-  // Takes the body out of the world and the physics world and deletes it; the bodies that point at
-  // it let go first.
+  // Takes the body out of the world and the physics world and deletes it; the world's pointers to
+  // it are cleared and the bodies that point at it let go first.
   void DeleteBody(cBody* body);
   // The world's body of exactly that name, or null.
   cBody* FindBody(const cString& bodyName) const;
@@ -64,13 +66,16 @@ class cGameWorld : public cBody {
   cLayer* GetLayer() const { return layer; }
   cPhysicsWorld* GetPhysicsWorld() const { return physicsWorld; }
   cGameInterface* GetInterface() const { return gameInterface; }
-  // The heroine and the enemy, either may be null; the enemy counts as ready once it is there.
-  cBody* GetPlayerActor() const { return playerActor; }
-  cBody* GetEnemyActor() const { return enemyActor; }
-  void SetActors(cBody* player, cBody* enemy) {
+  // The heroine and the enemy, either may be null.
+  ceActor* GetPlayerActor() const { return playerActor; }
+  ceActor* GetEnemyActor() const { return enemyActor; }
+  void SetActors(ceActor* player, ceActor* enemy) {
     playerActor = player;
     enemyActor = enemy;
   }
+  // The body the scene is seen from, or null.
+  cBody* GetCamera() const { return camera; }
+  void SetCamera(cBody* body) { camera = body; }
   bool IsSetUp() const { return setUp; }
   void SetSetUp(bool on) { setUp = on; }
   bool IsEntityListChanged() const { return entityListChanged; }
@@ -87,8 +92,9 @@ class cGameWorld : public cBody {
   cLayer* layer = nullptr;
   cPhysicsWorld* physicsWorld = nullptr;
   cGameInterface* gameInterface = nullptr;
-  cBody* playerActor = nullptr;
-  cBody* enemyActor = nullptr;
+  ceActor* playerActor = nullptr;
+  ceActor* enemyActor = nullptr;
+  cBody* camera = nullptr;
   float accumulator = 0.0f;
   bool prototypesCreated = false;
   bool setUp = false;

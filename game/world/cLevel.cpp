@@ -4,6 +4,9 @@
 #include "core/cProperty.h"
 #include "game/entities/ceField.h"
 #include "game/entities/ceToken.h"
+#include "game/shell/cGame.h"
+#include "game/shell/cGameInterface.h"
+#include "game/world/cGameWorld.h"
 
 namespace {
 bool OnBoard(int32_t row, int32_t column) {
@@ -96,4 +99,11 @@ void cLevel::ClearTutorialHint(const cString& hintName) {
   if (!pendingTutorialHintName.IsEmpty() && cString::Equals(pendingTutorialHintName, hintName)) {
     pendingTutorialHintName = cString();
   }
+}
+
+bool cLevel::IsFinalLevelWon() const {
+  if (levelName != "level_4_10") return false;
+  cGame* game = cGame::GetGame();
+  cGameWorld* world = game ? game->GetWorld() : nullptr;
+  return world && world->GetInterface() && world->GetInterface()->IsLevelWon();
 }

@@ -2,11 +2,14 @@
 // the logical grid of token kinds the level matches on, the match check the settling tokens ask
 // for, the flag that the last push came from the far end, both sides' mana, the count of covered
 // fields, the pending tutorial hint and the hidden items found ("PowerUpFound" + group + item, ten
-// groups of four). Until the level of a duel is built in full, that is all it holds: the board is
-// filled through SetCell and the match check is resolved by whoever drives the level.
+// groups of four); and for the duellists the freezes, the enemy's running spell, the player's
+// power-up and whether the final level is won. Until the level of a duel is built in full, that is
+// all it holds: the board is filled through SetCell, the match check is resolved and the timers
+// are set by whoever drives the level.
 #pragma once
 #include <cstdint>
 
+#include "base/cString.h"
 #include "core/cModule.h"
 
 class ceField;
@@ -64,6 +67,26 @@ class cLevel : public cModule {
   void ClearTutorialHint(const cString& hintName);
   void SetPendingTutorialHint(const cString& hintName) { pendingTutorialHintName = hintName; }
   const cString& GetPendingTutorialHint() const { return pendingTutorialHintName; }
+  // Freeze timers in seconds.
+  bool IsEnemyFrozen() const { return enemyFreezeTimer > 0.0f; }
+  bool IsPlayerFrozen() const { return playerFreezeTimer > 0.0f; }
+  void SetEnemyFreezeTimer(float seconds) { enemyFreezeTimer = seconds; }
+  void SetPlayerFreezeTimer(float seconds) { playerFreezeTimer = seconds; }
+  // The enemy's spell now running (-1 none) with the time left in its first slot.
+  bool IsEnemySpellActive(int32_t spell) const { return currentEnemySpell == spell && enemySpellTimer != 0.0f; }
+  void SetEnemySpell(int32_t spell, float seconds) {
+    currentEnemySpell = spell;
+    enemySpellTimer = seconds;
+  }
+  // The player's power-up: its timer runs, or it is being aimed (target mode 2).
+  bool IsPowerUpRunning() const { return powerUpTimer != 0.0f || targetMode == 2; }
+  int32_t GetTargetMode() const { return targetMode; }
+  void SetPowerUpTimer(float seconds) { powerUpTimer = seconds; }
+  void SetTargetMode(int32_t mode) { targetMode = mode; }
+  // "level_4_10" with a world whose in-game interface says the level is won.
+  bool IsFinalLevelWon() const;
+  const cString& GetLevelName() const { return levelName; }
+  void SetLevelName(const cString& text) { levelName = text; }
 
  private:
   int32_t boardTokenCount = 0;
@@ -76,4 +99,11 @@ class cLevel : public cModule {
   int32_t scrollUnder = 0;
   int32_t scrollUnderInitial = 0;
   cString pendingTutorialHintName;
+  float enemyFreezeTimer = 0.0f;
+  float playerFreezeTimer = 0.0f;
+  int32_t currentEnemySpell = -1;
+  float enemySpellTimer = 0.0f;
+  float powerUpTimer = 0.0f;
+  int32_t targetMode = 0;
+  cString levelName;
 };

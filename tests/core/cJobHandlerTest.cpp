@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/cWorker.h"
@@ -141,6 +142,32 @@ TEST_F(JobHandlerTest, PendingCountsFollowEachWorkersJobs) {
   EXPECT_EQ(runs[2].otherPending, 0);
   EXPECT_EQ(first.GetPendingJobs(), 0);
   EXPECT_EQ(second.GetPendingJobs(), 0);
+}
+
+TEST_F(JobHandlerTest, WithdrawingAWorkersJobsLeavesOthersAndWaitsForItsRunningOne) {
+  RecordingWorker first(handler, runs, guard);
+  RecordingWorker second(handler, runs, guard);
+  handler->AddJob(&first, 1, "hold");
+  handler->AddJob(&first, 2, "dropped");
+  handler->AddJob(&second, 3, "kept");
+  handler->AddJob(&first, 4, "dropped too");
+  ASSERT_TRUE(WaitFor([&] { return first.holding.load(); }));
+  // The running job is let go of from another thread a little later; the withdrawal waits for it.
+  std::thread releaser([&] {
+    platform::SleepMs(50);
+    first.released = true;
+  });
+  EXPECT_EQ(handler->WithdrawJobs(&first), 2);
+  EXPECT_EQ(RunCount(), 1u);  // the held job has ended by the time the call returns
+  EXPECT_EQ(first.GetPendingJobs(), 0);
+  EXPECT_EQ(second.GetPendingJobs(), 1);
+  releaser.join();
+  ASSERT_TRUE(WaitFor([&] { return RunCount() == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return handler->GetJobCount() == 0; }));
+  EXPECT_EQ(runs[0].word, "hold");
+  EXPECT_EQ(runs[1].word, "kept");
+  // Nothing queued, nothing running: nothing to withdraw or wait for.
+  EXPECT_EQ(handler->WithdrawJobs(&first), 0);
 }
 
 TEST_F(JobHandlerTest, ShutdownLetsTheRunningJobEndAndStartsNoOther) {

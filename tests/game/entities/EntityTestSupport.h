@@ -63,6 +63,7 @@ struct Played {
   std::string sound;
   float volume;
   float pitch;
+  float pan;
 };
 
 // The model colour: the one a fade moves and a rebuild draws.
@@ -211,7 +212,7 @@ class BoardEnv {
     for (int32_t i = 1; i < cSoundManager::kChannelCount; ++i) {
       cSoundChannel* channel = sound->GetChannel(i);
       if (channel && channel->IsPlaying() && channel->GetSound()) {
-        out.push_back({channel->GetSound()->name.CStr(), channel->GetVolume(), channel->GetPitch()});
+        out.push_back({channel->GetSound()->name.CStr(), channel->GetVolume(), channel->GetPitch(), channel->GetPan()});
       }
     }
     return out;
@@ -239,7 +240,7 @@ class BoardEnv {
   std::unique_ptr<cProfile> profile;
   std::vector<cParticleSystem*> systems;
 
- private:
+  // A tenth of a second of a quiet tone, as "Audio/" + name + ".ogg".
   void WriteSound(const std::string& name) {
     std::string bytes;
     oggencode::EncodeVorbis(

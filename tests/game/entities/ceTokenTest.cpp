@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/game/entities/EntityTestSupport.h"
+#include "tests/game/entities/ActorTestSupport.h"
 
 namespace {
 
@@ -181,32 +181,45 @@ TEST(ceTokenTest, APowerUpHitLastsByItsKindAndThenTheTokenLeaves) {
   EXPECT_EQ(vortex->GetState(), ceToken::kHitByPowerUp);
 }
 
-TEST(ceTokenTest, AFlyingHitTakesManaFromItsTargetWhenItLands) {
-  BoardEnv env;
+TEST(ceTokenTest, AFlyingHitTakesManaFromItsTargetWhenItLandsAndHurtsIt) {
+  entitytest::ActorEnv env;
   env.level->SetProperty("Save_EnemyMana", 20.0f, 0);
   env.level->SetProperty("Save_Mana", 3.0f, 0);
-  cBody* player = env.world->SpawnEntity("player", "ARROW");
-  cBody* enemy = env.world->SpawnEntity("enemy", "ARROW");
+  ceActor* player = env.SpawnActor("player", "quillaven");
+  ceActor* enemy = env.SpawnActor("enemy", "rival");
   env.world->SetActors(player, enemy);
   env.world->SetSetUp(true);
   ceToken* up = env.Spawn("up", 1);
   ceToken* down = env.Spawn("down", 1);
   up->HitByPowerUp(1);
   down->HitByPowerUp(14);
-  // Each lands within its 4 s (the flight starts up to 1.5 s in), then leaves.
-  const int frames = env.StepUntil([&] { return env.level->GetEnemyMana() == 15.0f && env.level->GetPlayerMana() == 0.0f; }, 401);
+  // Each lands within its 4 s (the flight starts up to 1.5 s in), hurts its target, then leaves.
+  bool enemyHurt = false, playerHurt = false;
+  const int frames = env.StepUntil(
+      [&] {
+        enemyHurt = enemyHurt || enemy->GetAction() == ceActor::kHurtWeak;
+        playerHurt = playerHurt || player->GetAction() == ceActor::kHurtWeak;
+        return env.level->GetEnemyMana() == 15.0f && env.level->GetPlayerMana() == 0.0f;
+      },
+      401);
   EXPECT_GT(frames, 250);
   EXPECT_FLOAT_EQ(env.level->GetEnemyMana(), 15.0f);
+  EXPECT_TRUE(enemyHurt);
+  EXPECT_TRUE(playerHurt);
   env.Step(0.6f);
   EXPECT_EQ(env.world->FindBody("up"), nullptr);
   EXPECT_EQ(env.world->FindBody("down"), nullptr);
   EXPECT_FLOAT_EQ(env.level->GetPlayerMana(), 0.0f);
-  // Without an enemy (or a world that is not set up) the strike finds no one.
-  env.world->SetActors(player, nullptr);
-  ceToken* again = env.Spawn("again", 1);
-  again->HitByPowerUp(1);
-  env.Step(4.01f);
-  EXPECT_FLOAT_EQ(env.level->GetEnemyMana(), 15.0f);
+  // An enemy that has not loaded its class yet, or none at all, is not struck.
+  auto* unready = static_cast<ceActor*>(env.world->SpawnEntity("unready", "ACTOR"));
+  for (ceActor* target : {unready, static_cast<ceActor*>(nullptr)}) {
+    env.world->SetActors(player, target);
+    ceToken* again = env.Spawn("again", 1);
+    again->HitByPowerUp(1);
+    env.Step(4.01f);
+    EXPECT_FLOAT_EQ(env.level->GetEnemyMana(), 15.0f);
+    env.world->DeleteBody(again);
+  }
 }
 
 TEST(ceTokenTest, TheKindsColourGivesTheGlowAndGlitterByAddingAnAlpha) {
