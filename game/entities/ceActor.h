@@ -144,6 +144,8 @@ class ceActor : public ceActive, public cWorker {
   cAnimatedObject* GetAnimatedObject() const { return animatedObject; }
   float GetGlow() const { return glow; }
   float GetGlowTarget() const { return glowTarget; }
+  // The glow level the sprites showed in the last update (the glow with its flicker).
+  float GetShownGlow() const { return shownGlow; }
   float GetFreezeGlow() const { return freezeGlow; }
   float GetHurtSoundHold() const { return hurtSoundHold; }
   float GetIdleTimer() const { return idleTimer; }
