@@ -4,14 +4,21 @@
 // and each body's saved form is written at the end. Lines set the properties the classes answer
 // ("sp \"Color\" \"zz\"", "sp \"Save_ClassID\" 8", "sp \"Save_TargetObjectID\" \"nobody\"",
 // "sp \"Size\" 1e9", "sp \"Model\" \"props/x\"", "sp \"Position\" 1e38 0 0", "sp \"Name\" \"f\"")
-// and connect bodies ("ConnectTo \"f\"", "DisconnectFrom t"). The scene's entities are set going
-// first: collectibles of several classes in flight at the enemy, a following camera that the
-// picking ray looks through, a flickering light, a text holder on the screen.
+// and connect bodies ("ConnectTo \"f\"", "DisconnectFrom t"); for the actor, whose class has a
+// small figure, they are class-script lines ("sp \"Model\" \"actors/duel\"", "sp \"AnimDie\" \"0\"",
+// "sp \"FavToken\" 99", "sp \"WandColor\" \"-1\""), and each line also asks it for the action of
+// the line's length. The scene's entities are set going first: collectibles of several classes in
+// flight at the enemy actor, a following camera that the picking ray looks through, a flickering
+// light, a text holder on the screen.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/cInterpreter.h"
+#include "game/entities/ceActor.h"
 #include "game/entities/ceArrow.h"
 #include "game/entities/ceCamera.h"
 #include "game/entities/ceCollectible.h"
@@ -26,8 +33,44 @@
 #include "game/world/cGameWorld.h"
 #include "game/world/cLevel.h"
 #include "scene/cParticleSystem.h"
+#include "tests/fuzz/FuzzSceneSupport.h"
+
+namespace {
+
+void Put(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+void RemoveActorClass() {
+  std::error_code ignored;
+  std::filesystem::remove_all(fuzzscene::Folder() + "/Data", ignored);
+}
+
+// The actor's class: a figure of a bone with a wand point and a mesh under it, and one animation.
+// Written once into the scope's folder (the first load converts the text forms) and removed at
+// exit, before the folder itself.
+void PutActorClass() {
+  Put("Data/Models/actors/duel.z3dt",
+      "*BONE spine\r\n*PARENT Scene_Root\r\n*NEUTRALPOS 0 10 0\r\n*BONE Effect_wand\r\n*PARENT spine\r\n"
+      "*NEUTRALPOS 2 0 0\r\n*MESH body\r\n*PARENT Scene_Root\r\n*VERTICES 3\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n"
+      "*INDICES 1\r\n0 1 2\r\n*CLUSTER clothes\r\n0\r\n*DEFORMERS\r\nspine\r\n*WEIGHTS\r\n1\r\n1\r\n1\r\n");
+  Put("Data/Models/actors/duel_act.zant", "*BONE spine\r\n*LOCALPOS 0 0 10 0\r\n*LOCALPOS 9 0 10 0\r\n");
+  std::string script = "sp \"ScaleFactor\" 1.5\r\nsp \"Model\" \"actors/duel\"\r\n";
+  for (const char* slot : {"AnimStand", "AnimDie", "AnimHurtWeak", "AnimHurtHard", "AnimWin", "AnimTokenLeftClose", "AnimPowerUpOver"}) {
+    script += std::string("sp \"") + slot + "\" \"actors/duel_act\"\r\n";
+  }
+  script += "sp \"Material1\" \"SYSTEM/blended\"\r\nsp \"WandColor\" \"ff8030\"\r\nsp \"FavToken\" 0\r\n";
+  Put("Data/Scripts/actors/duel.zsc", script);
+  std::atexit(&RemoveActorClass);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzscene::Scope scope;
+  static const bool classWritten = (PutActorClass(), true);
+  (void)classWritten;
   static cInterpreter* interpreter = new cInterpreter();
   static cGame* game = new cGame();
   static cpsFlow* flow = [] {
@@ -38,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* world = new cGameWorld;
   world->CreatePrototypes();
   for (const char* system : {"ps_gravityspark", "ps_fire", "ps_chain", "ps_crystal", "ps_smoke", "ps_blursmoke",
-                             "ps_beam", "ps_debris", "ps_mist", "ps_blizzard"}) {
+                             "ps_beam", "ps_debris", "ps_mist", "ps_blizzard", "ps_glitter", "ps_steam"}) {
     world->AddParticleSystem(system, flow);
   }
   auto* level = new cLevel;
@@ -63,8 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   resident->Appear(0.0f);
   auto* pusher = static_cast<ceToken*>(world->SpawnEntity("p", "TOKEN"));
   pusher->PopIntoField(level->GetCell(0, 0), 4, 0);
+  // The actor faces the arrow and is the world's enemy, frozen for a while, with a spell running.
+  auto* actor = static_cast<ceActor*>(world->SpawnEntity("d", "ACTOR"));
+  ceActor::SetActorClass(actor, "duel", false);
+  cBody* arrow = world->SpawnEntity("a", "ARROW");
+  actor->SetFaceTarget(arrow);
+  world->SetActors(nullptr, actor);
+  level->SetEnemyFreezeTimer(0.5f);
+  level->SetEnemySpell(13, 1.0f);
   cBody* targets[] = {world->GetPrototype("TOKEN"), world->GetPrototype("FIELD"), world->GetPrototype("ARROW"),
-                      resident, pusher, world->SpawnEntity("f", "FIELD"), world->SpawnEntity("a", "ARROW")};
+                      resident, pusher, world->SpawnEntity("f", "FIELD"), arrow, world->GetPrototype("ACTOR"), actor};
 
   // The scene's classes: each spawn is found again by its name before every line (it may have
   // removed itself), else its prototype stands in.
@@ -86,8 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     prototypes[i] = world->GetPrototype(kScene[i].tag);
     world->SpawnEntity(kScene[i].name, kScene[i].tag);
   }
-  cBody* enemy = world->FindBody("wp");
-  world->SetActors(nullptr, enemy);
+  cBody* enemy = actor;
   world->GetInterface()->SetMode(cGameInterface::kModePlaying);
   auto* camera = static_cast<ceCamera*>(world->FindBody("Camera"));
   camera->SetMode(ceCamera::kFollow);
@@ -140,11 +190,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (cBody* item = world->FindBody("item")) {
       if (auto* c = dynamic_cast<ceCollectible*>(item)) c->Click();
     }
-    // Stepping may delete the two tokens once they have left: they are not targeted after that.
+    if (targets[8] == actor) actor->SetAction(static_cast<int32_t>(line.size() % 19));
+    // Stepping may delete the two tokens once they have left, and the actor once it has died (or
+    // the arrow it faces, renamed and deleted): they are not targeted after that.
     world->Update(0.1f, 0.1f);
     world->Transform(cMatrix4(), true);
     if (!world->FindChild("t") || world->FindChild("t") != resident) targets[3] = targets[0];
     if (!world->FindChild("p") || world->FindChild("p") != pusher) targets[4] = targets[1];
+    if (!world->FindChild("d") || world->FindChild("d") != actor) targets[8] = targets[7];
     start = end + 2;
   }
   for (cBody* target : targets) target->SaveScript("", true);
