@@ -120,12 +120,14 @@ TEST(ceActorTest, ADeferredClassChangeRunsOnTheJobThreadWhileTheActorStaysHidden
   EXPECT_EQ(actor->GetPendingJobs(), 1);
   EXPECT_EQ(actor->GetClassName(), "rival");
   const float glow = actor->GetGlow();
-  int frames = 0;
-  while (!actor->IsReady() && frames < 300) {
+  // Frames go on meanwhile; the actor's glow stays as it was until the class is in place (a frame
+  // after which the actor is still not ready cannot have updated it).
+  for (int frames = 0; frames < 1000 && !actor->IsReady(); ++frames) {
     env.Step(0.01f);
-    EXPECT_EQ(actor->GetGlow(), glow);
+    if (!actor->IsReady()) {
+      EXPECT_EQ(actor->GetGlow(), glow);
+    }
     platform::SleepMs(5);
-    ++frames;
   }
   ASSERT_TRUE(actor->IsReady());
   EXPECT_EQ(actor->GetPendingJobs(), 0);

@@ -214,11 +214,9 @@ TEST(ceTokenTest, AFlyingHitTakesManaFromItsTargetWhenItLandsAndHurtsIt) {
   auto* unready = static_cast<ceActor*>(env.world->SpawnEntity("unready", "ACTOR"));
   for (ceActor* target : {unready, static_cast<ceActor*>(nullptr)}) {
     env.world->SetActors(player, target);
-    ceToken* again = env.Spawn("again", 1);
-    again->HitByPowerUp(1);
-    env.Step(4.01f);
+    env.Spawn("again", 1)->HitByPowerUp(1);
+    EXPECT_GT(env.StepUntil([&] { return !env.world->FindBody("again"); }, 500), 0);
     EXPECT_FLOAT_EQ(env.level->GetEnemyMana(), 15.0f);
-    env.world->DeleteBody(again);
   }
 }
 
