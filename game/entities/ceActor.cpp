@@ -376,7 +376,8 @@ void ceActor::PlayClassSound(const char* suffix, float volume) const {
 // --- actions ---
 
 int32_t ceActor::SetAction(int32_t newAction) {
-  if (!Level()) return action;
+  // While its class loads on the job thread the figure is being rebuilt there: no action starts.
+  if (!Level() || !ready.load()) return action;
   // Win and death are final; a power-up gives way only to them.
   if (action == kWin || action == kDie) return action;
   const bool toEnd = newAction == kWin || newAction == kDie;

@@ -123,7 +123,8 @@ class ceActor : public ceActive, public cWorker {
   // Deferred and off the job thread: queues "SetActorClass " + class for the actor and hides it
   // at once. Otherwise runs the class script now; a spawned actor then stands and is ready.
   static void SetActorClass(ceActor* actor, const cString& className, bool deferred);
-  // Starts action 1-17 unless the rules keep the one in force; answers the action in force.
+  // Starts action 1-17 unless the rules keep the one in force; answers the action in force. An
+  // actor that is not ready (its class still loading) starts none.
   int32_t SetAction(int32_t newAction);
 
   int32_t GetAction() const { return action; }

@@ -39,6 +39,15 @@ TEST(EntityPatternTest, EachPrototypeCarriesItsTagAndItsClassesProperties) {
       {"TOKEN", "ShadowSize", 36, false, nullptr, 100}, {"FIELD", "Position", 1, false, nullptr, 0},
       {"FIELD", "Mass", 23, false, nullptr, 0},         {"FIELD", "AngularMomentum", 25, false, nullptr, 0},
       {"ARROW", "Position", 1, false, nullptr, 0},      {"ARROW", "AngularMomentum", 25, false, nullptr, 0},
+      {"ACTOR", "Mass", 23, false, nullptr, 0},         {"ACTOR", "Acceleration", 26, false, nullptr, 500},
+      {"ACTOR", "TargetDirection", 30, false, nullptr, 0}, {"ACTOR", "AnimStand", 31, true, "", 0},
+      {"ACTOR", "AnimTokenRightFar", 44, true, "", 0},  {"ACTOR", "Model", 45, true, "", 0},
+      {"ACTOR", "Material0", 46, true, "", 0},          {"ACTOR", "Material3", 49, true, "", 0},
+      {"ACTOR", "ScaleFactor", 50, false, nullptr, 1},  {"ACTOR", "Radius", 51, false, nullptr, 1},
+      {"ACTOR", "ChanceRandom", 56, false, nullptr, 0}, {"ACTOR", "ChanceDouble", 62, false, nullptr, 0},
+      {"ACTOR", "NameText", 63, true, "", 0},           {"ACTOR", "WandColor", 64, true, "0", 0},
+      {"ACTOR", "FavToken", 66, false, nullptr, 0},     {"ACTOR", "OffsetY", 67, false, nullptr, 0},
+      {"ACTOR", "HitOffsetZ", 70, false, nullptr, 0},
   };
   for (const PropertyRow& row : rows) {
     SCOPED_TRACE(std::string(row.tag) + " " + row.name);
@@ -61,6 +70,13 @@ TEST(EntityPatternTest, EachPrototypeCarriesItsTagAndItsClassesProperties) {
   EXPECT_EQ(env.world->GetPrototype("TOKEN")->GetProperties().GetCount(), 17);
   EXPECT_EQ(env.world->GetPrototype("FIELD")->GetProperties().GetCount(), 6);
   EXPECT_EQ(env.world->GetPrototype("ARROW")->GetProperties().GetCount(), 6);
+  // The actor's chain: the bases' six, the steering's five and its own forty; the scale saves
+  // first and the model second.
+  cBody* actor = env.world->GetPrototype("ACTOR");
+  EXPECT_EQ(actor->GetProperties().GetCount(), 51);
+  EXPECT_EQ(actor->FindProperty("ScaleFactor")->key, 110);
+  EXPECT_EQ(actor->FindProperty("Model")->key, 100);
+  EXPECT_EQ(actor->FindProperty("Radius")->key, 0);
 }
 
 TEST(EntityPatternTest, SpawnsStartFromTheConstructorAndStayApart) {
@@ -110,12 +126,15 @@ TEST(EntityPatternTest, ConnectToAndDisconnectFromWorkOnEveryTag) {
   cBody* token = env.world->SpawnEntity("tok", "TOKEN");
   cBody* field = env.world->SpawnEntity("fld", "FIELD");
   cBody* arrow = env.world->SpawnEntity("arw", "ARROW");
+  cBody* actor = env.world->SpawnEntity("act", "ACTOR");
   token->Execute("ConnectTo \"fld\"");
   field->Execute("ConnectTo \"arw\"");
   arrow->Execute("ConnectTo \"tok\"");
+  actor->Execute("ConnectTo \"tok\"");
   EXPECT_TRUE(token->IsConnectedTo(field));
   EXPECT_TRUE(field->IsConnectedTo(arrow));
   EXPECT_TRUE(arrow->IsConnectedTo(token));
+  EXPECT_TRUE(actor->IsConnectedTo(token));
   token->Execute("DisconnectFrom \"fld\"");
   EXPECT_FALSE(token->IsConnectedTo(field));
   for (const std::string& message : env.log.Messages()) EXPECT_EQ(message.find("is not available"), std::string::npos) << message;

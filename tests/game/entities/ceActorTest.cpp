@@ -106,7 +106,7 @@ TEST(ceActorTest, AMissingClassScriptStillMakesTheActorReadyWithoutAFigure) {
   EXPECT_EQ(env.world->FindBody("enemy"), nullptr);
 }
 
-TEST(ceActorTest, ADeferredClassChangeRunsOnTheJobThreadWhileTheActorStaysHidden) {
+TEST(ceActorTest, ADeferredClassChangeRunsOnTheJobThreadWhileTheActorStaysHiddenAndStill) {
   ActorEnv env;
   cJobHandler jobs;
   auto* actor = static_cast<ceActor*>(env.world->SpawnEntity("enemy", "ACTOR"));
@@ -119,6 +119,8 @@ TEST(ceActorTest, ADeferredClassChangeRunsOnTheJobThreadWhileTheActorStaysHidden
   EXPECT_TRUE(actor->IsHidden());
   EXPECT_EQ(actor->GetPendingJobs(), 1);
   EXPECT_EQ(actor->GetClassName(), "rival");
+  // Nor does it take actions while the job thread rebuilds its figure.
+  EXPECT_EQ(actor->SetAction(ceActor::kWin), ceActor::kHurtWeak);
   const float glow = actor->GetGlow();
   // Frames go on meanwhile; the actor's glow stays as it was until the class is in place (a frame
   // after which the actor is still not ready cannot have updated it).
