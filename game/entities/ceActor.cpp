@@ -38,19 +38,18 @@ constexpr const char* kTransparent = "gui/main/maingui_transparent";
 constexpr const char* kWingSound = "sfx/actor_wingeddemon_wings_idle";
 constexpr const char* kWingBeat = "sfx/actor_wingeddemon_push";
 
-struct AnimationSlot {
-  int32_t slot;
+// The animation properties in registration order: property id kPropAnimStand + i fills slot i
+// (and the four token animations slot i + 4 too), its key times divided by the divisor.
+struct AnimationProperty {
+  const char* name;
   float divisor;
 };
-// Indexed by property id - kPropAnimStand.
-constexpr AnimationSlot kAnimationSlots[] = {
-    {0, 1.5f},  {1, 1.5f},  {2, 1.5f},  {3, 1.5f},  {4, 1.5f},  {5, 2.0f},  {6, 2.0f},
-    {7, 1.0f},  {8, 1.0f},  {9, 1.0f},  {10, 2.0f}, {11, 3.3f}, {12, 2.0f}, {13, 3.3f},
-};
-constexpr const char* kAnimationNames[] = {
-    "AnimStand",       "AnimIdle",           "AnimMeditate",     "AnimWin",           "AnimDie",
-    "AnimHurtWeak",    "AnimHurtHard",       "AnimPowerUpWide",  "AnimPowerUpFront",  "AnimPowerUpOver",
-    "AnimTokenLeftClose", "AnimTokenLeftFar", "AnimTokenRightClose", "AnimTokenRightFar",
+constexpr AnimationProperty kAnimations[] = {
+    {"AnimStand", 1.5f},          {"AnimIdle", 1.5f},          {"AnimMeditate", 1.5f},
+    {"AnimWin", 1.5f},            {"AnimDie", 1.5f},           {"AnimHurtWeak", 2.0f},
+    {"AnimHurtHard", 2.0f},       {"AnimPowerUpWide", 1.0f},   {"AnimPowerUpFront", 1.0f},
+    {"AnimPowerUpOver", 1.0f},    {"AnimTokenLeftClose", 2.0f}, {"AnimTokenLeftFar", 3.3f},
+    {"AnimTokenRightClose", 2.0f}, {"AnimTokenRightFar", 3.3f},
 };
 constexpr const char* kChanceNames[] = {"ChanceRandom", "ChanceBad",    "ChanceMedium", "ChanceGood",
                                         "ChancePerfect", "ChanceTriple", "ChanceDouble"};
@@ -153,7 +152,7 @@ ceActor::ceActor() {
   RegisterProperty("ScaleFactor", kPropScaleFactor, 1.0f, kScaleFactorKey);
   RegisterStringProperty("Model", kPropModel, "", kModelKey);
   for (int32_t i = 0; i < kPropAnimTokenRightFar - kPropAnimStand + 1; ++i) {
-    RegisterStringProperty(kAnimationNames[i], kPropAnimStand + i, "", 0);
+    RegisterStringProperty(kAnimations[i].name, kPropAnimStand + i, "", 0);
   }
   RegisterStringProperty("Material0", kPropMaterial0, "", 0);
   RegisterStringProperty("Material1", kPropMaterial1, "", 0);
@@ -275,12 +274,12 @@ void ceActor::AttachSkinSources() {
 
 void ceActor::LoadAnimations(int32_t id, const cString& animationName) {
   if (!animatedObject || animationName.IsEmpty() || animationName == "0") return;
-  const AnimationSlot& slot = kAnimationSlots[id - kPropAnimStand];
-  cAnimatedObject::LoadAnimation(animatedObject, slot.slot, slot.slot == 0, slot.divisor, animationName);
+  const int32_t slot = id - kPropAnimStand;
+  const float divisor = kAnimations[slot].divisor;
+  // Only the standing animation loops.
+  cAnimatedObject::LoadAnimation(animatedObject, slot, slot == kStand, divisor, animationName);
   // A repeated push blends to a fresh copy of the same animation.
-  if (id >= kPropAnimTokenLeftClose) {
-    cAnimatedObject::LoadAnimation(animatedObject, slot.slot + 4, false, slot.divisor, animationName);
-  }
+  if (id >= kPropAnimTokenLeftClose) cAnimatedObject::LoadAnimation(animatedObject, slot + 4, false, divisor, animationName);
 }
 
 void ceActor::SetMaterialProperty(int32_t id, const cString& materialName) {
