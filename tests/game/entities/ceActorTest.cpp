@@ -10,6 +10,8 @@
 
 #include "core/cJobHandler.h"
 #include "core/cProperty.h"
+#include "game/entities/ceCollectible.h"
+#include "game/entities/ceLight.h"
 #include "game/shell/cMenuInterface.h"
 #include "platform/clock.h"
 #include "tests/game/entities/ActorTestSupport.h"
@@ -543,6 +545,35 @@ TEST(ceActorTest, TheFaceTargetIsForgottenWhenItsBodyIsDeleted) {
   env.world->DeleteBody(target);
   EXPECT_EQ(actor->GetFaceTarget(), nullptr);
   env.Step(0.02f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ceActorTest, AProjectileArrivingHurtsTheActorItReachesHarderFromStrengthFour) {
+  for (int32_t strength : {2, 4}) {
+    SCOPED_TRACE(strength);
+    ActorEnv env;
+    ceActor* enemy = env.SpawnActor("enemy", "rival");
+    env.world->SetActors(nullptr, enemy);
+    auto* orb = static_cast<ceCollectible*>(env.world->SpawnEntity("orb", "COLLECTIBLE"));
+    orb->SetClassID(ceCollectible::kProjectile);
+    orb->SetSubIndex(strength);
+    orb->Launch(cVector3(20, 0, 0), cVector3(), enemy, 0.5f, ceCollectible::kStraight);
+    env.Step(0.6f);
+    EXPECT_EQ(enemy->GetAction(), strength >= 4 ? ceActor::kHurtHard : ceActor::kHurtWeak);
+  }
+}
+
+TEST(ceActorTest, AWinFlashesTheProjectileLight) {
+  ActorEnv env;
+  auto* light = static_cast<ceLight*>(env.world->SpawnEntity("ProjectileLight", "LIGHT"));
+  ceActor* winner = env.SpawnActor("player", "rival");
+  env.world->SetActors(winner, nullptr);
+  ASSERT_FLOAT_EQ(light->GetFlashLeft(), 0.0f);
+  winner->SetAction(ceActor::kWin);
+  EXPECT_GT(light->GetFlashLeft(), 0.0f);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cProperty.h"
+#include "game/entities/ceActor.h"
 #include "game/entities/ceCollectible.h"
 #include "game/entities/ceLight.h"
 #include "game/entities/ceWayPoint.h"
@@ -406,8 +407,8 @@ TEST(ceCollectibleTest, AProjectileDamagesTheSideItReaches) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target ? c.target : "no target");
     BoardEnv env;
-    cBody* player = env.world->SpawnEntity("player", "WAYPOINT");
-    cBody* enemy = env.world->SpawnEntity("enemy", "WAYPOINT");
+    auto* player = static_cast<ceActor*>(env.world->SpawnEntity("player", "ACTOR"));
+    auto* enemy = static_cast<ceActor*>(env.world->SpawnEntity("enemy", "ACTOR"));
     env.world->SetActors(player, enemy);
     env.level->SetProperty("Save_Mana", 50.0f, 0);
     env.level->SetProperty("Save_EnemyMana", 50.0f, 0);
@@ -424,7 +425,7 @@ TEST(ceCollectibleTest, AProjectileDamagesTheSideItReaches) {
 
 TEST(ceCollectibleTest, ATargetRemovedInFlightIsDroppedAndADeletedOneForgotten) {
   BoardEnv env;
-  cBody* enemy = env.world->SpawnEntity("enemy", "WAYPOINT");
+  auto* enemy = static_cast<ceActor*>(env.world->SpawnEntity("enemy", "ACTOR"));
   env.world->SetActors(nullptr, enemy);
   env.level->SetProperty("Save_EnemyMana", 50.0f, 0);
   ceCollectible* orb = SpawnCollectible(env, "orb", ceCollectible::kProjectile, 2);
