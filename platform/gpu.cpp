@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "platform/gpu_recording.h"
 
@@ -98,8 +100,95 @@ Surface* Texture::GetSurfaceLevel(int level) {
 
 // ---------------------------------------------------------------------------------------------
 
-Buffer::Buffer(int length, uint32_t usage, Pool pool)
-    : bytes_(static_cast<size_t>(length > 0 ? length : 0), 0), usage_(usage), pool_(pool) {}
+namespace {
+
+// The blocks of released buffers from kStoredBlock bytes up, by capacity. Capacities are rounded
+// up to steps of an eighth of their power of two (and whole pages), so that buffers of nearly the
+// same size share blocks and none wastes more than an eighth. Up to kStoreBytes stay kept; the
+// rest go back to the system. Built for the sanitizers every block goes back, so that they see
+// each buffer's memory come and go.
+class BlockStore {
+ public:
+  static constexpr size_t kStoredBlock = 64 * 1024;
+  static constexpr size_t kStoreBytes = 256u * 1024 * 1024;
+  static constexpr size_t kPage = 4096;
+
+  static size_t Capacity(size_t length) {
+    if (length < kStoredBlock) return length;
+    size_t top = kStoredBlock;  // the largest power of two up to length
+    while (top <= length / 2) top *= 2;
+    const size_t step = top / 8 > kPage ? top / 8 : kPage;
+    return (length + step - 1) / step * step;
+  }
+
+  // A block of at least length bytes whose first length bytes are zero; null without memory.
+  uint8_t* Take(size_t length, size_t& capacity) {
+    capacity = Capacity(length);
+#ifndef QV_SYSTEM_ALLOC
+    if (capacity >= kStoredBlock) {
+      uint8_t* kept = nullptr;
+      {
+        std::lock_guard<std::mutex> g(mutex_);
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+          if (blocks_[i].capacity != capacity) continue;
+          kept = blocks_[i].data;
+          keptBytes_ -= capacity;
+          blocks_[i] = blocks_.back();
+          blocks_.pop_back();
+          break;
+        }
+      }
+      if (kept) {
+        std::memset(kept, 0, length);
+        return kept;
+      }
+    }
+#endif
+    // Fresh memory from the system comes zeroed without a pass over it.
+    return static_cast<uint8_t*>(std::calloc(capacity, 1));
+  }
+
+  void Give(uint8_t* data, size_t capacity) {
+    if (!data) return;
+#ifndef QV_SYSTEM_ALLOC
+    if (capacity >= kStoredBlock) {
+      std::lock_guard<std::mutex> g(mutex_);
+      if (keptBytes_ + capacity <= kStoreBytes) {
+        blocks_.push_back(Block{data, capacity});
+        keptBytes_ += capacity;
+        return;
+      }
+    }
+#endif
+    std::free(data);
+  }
+
+ private:
+  struct Block {
+    uint8_t* data;
+    size_t capacity;
+  };
+  std::mutex mutex_;
+  std::vector<Block> blocks_;
+  size_t keptBytes_ = 0;
+};
+
+// Never destroyed: buffers may be released during the program's exit.
+BlockStore& Store() {
+  static BlockStore* store = new BlockStore;
+  return *store;
+}
+
+}  // namespace
+
+// Out of memory leaves the buffer empty: every lock past offset 0 fails then.
+Buffer::Buffer(int length, uint32_t usage, Pool pool) : usage_(usage), pool_(pool) {
+  if (length <= 0) return;
+  bytes_ = Store().Take(static_cast<size_t>(length), capacity_);
+  if (bytes_) length_ = length;
+}
+
+Buffer::~Buffer() { Store().Give(bytes_, capacity_); }
 
 void* Buffer::Lock(int offset, int size) {
   int length = GetLength();
@@ -107,7 +196,7 @@ void* Buffer::Lock(int offset, int size) {
   if (size == 0) size = length - offset;
   if (size > length - offset) return nullptr;
   locked_ = true;
-  return bytes_.data() + offset;
+  return bytes_ + offset;
 }
 
 void Buffer::Unlock() {

@@ -366,10 +366,13 @@ class Surface : public Resource {
   class Device* owner_;
 };
 
-// Vertex or index storage; a CPU copy that the backend draws from or uploads.
+// Vertex or index storage; a CPU copy that the backend draws from or uploads. A new buffer reads
+// as zeros. Large copies come from a store that keeps the blocks of released buffers for the next
+// ones of about their size: a model load makes megabytes of buffers, and pages fresh from the
+// system cost a fault each.
 class Buffer : public Resource {
  public:
-  int GetLength() const { return static_cast<int>(bytes_.size()); }
+  int GetLength() const { return length_; }
   uint32_t GetUsage() const { return usage_; }
   Pool GetPool() const { return pool_; }
   // Locks [offset, offset + size) (size 0: to the end) and answers its start; null when out of range.
@@ -377,14 +380,17 @@ class Buffer : public Resource {
   void Unlock();
 
   // Backend use.
-  const uint8_t* Data() const { return bytes_.data(); }
+  const uint8_t* Data() const { return bytes_; }
   uint32_t GetVersion() const { return version_.load(); }
 
  protected:
   Buffer(int length, uint32_t usage, Pool pool);
+  ~Buffer() override;
 
  private:
-  std::vector<uint8_t> bytes_;
+  uint8_t* bytes_ = nullptr;  // null when empty or out of memory (length 0 then)
+  int length_ = 0;
+  size_t capacity_ = 0;
   uint32_t usage_;
   Pool pool_;
   bool locked_ = false;

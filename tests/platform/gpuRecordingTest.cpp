@@ -267,6 +267,25 @@ TEST_F(RecordingTest, CreationAttemptsFollowTheConfiguration) {
   EXPECT_EQ(other, nullptr);
 }
 
+TEST_F(RecordingTest, BuffersReadAsZerosAndEndAtTheirLengthOnReusedMemory) {
+  RecordingDevice* d = Open();
+  // Large enough for the kept blocks of released buffers; the second size shares the first's.
+  for (int length : {300000, 296000, 300000, 12}) {
+    VertexBuffer* vb = nullptr;
+    ASSERT_EQ(d->CreateVertexBuffer(length, 0, 0x42, kPoolManaged, &vb), kOk);
+    EXPECT_EQ(vb->GetLength(), length);
+    EXPECT_EQ(vb->Lock(length - 1, 2), nullptr);
+    auto* bytes = static_cast<uint8_t*>(vb->Lock(0, 0));
+    ASSERT_NE(bytes, nullptr);
+    int nonZero = 0;
+    for (int i = 0; i < length; ++i) nonZero += bytes[i] != 0;
+    EXPECT_EQ(nonZero, 0) << length;
+    std::memset(bytes, 0xAB, static_cast<size_t>(length));
+    vb->Unlock();
+    EXPECT_EQ(vb->Release(), 0u);
+  }
+}
+
 TEST_F(RecordingTest, ObjectsMayOutliveTheirDevice) {
   RecordingDevice* d = Open();
   Texture* t = nullptr;
