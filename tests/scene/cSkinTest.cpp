@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "platform/clock.h"
 #include "scene/cBone.h"
@@ -198,6 +200,125 @@ TEST_F(cSkinTest, TheFirstSkinnedTransformBakesTheLocalMatrixOnce) {
   EXPECT_FLOAT_EQ(skin.GetWeightRecord(0).position.x, 11);
   EXPECT_EQ(Statistic(cRenderer::kStatSkinA), 2);
   EXPECT_EQ(Statistic(cRenderer::kStatSkinB), 1);
+}
+
+// The deformation in its plain scalar form: the bones' inverse bind x model matrices through
+// TransformPoint and TransformDirection, weighted, over the weights' sum, the normal normalised.
+void DeformByHand(const cWeightRecord& r, const std::vector<cBone*>& bones, cVector3& p, cVector3& n) {
+  cVector3 position, normal;
+  float total = 0.0f;
+  for (const cInfluence& slot : r.slots) {
+    total += slot.weight;
+    const int32_t d = slot.deformer;
+    cVector3 moved = r.position, turned = r.normal;
+    if (d >= 0 && d < static_cast<int32_t>(bones.size()) && bones[d] && slot.weight != 0.0f) {
+      cMatrix4 m;
+      cMatrix4::Multiply(m, bones[d]->GetInverseBind(), bones[d]->GetModelMatrix());
+      moved = m.TransformPoint(r.position);
+      turned = m.TransformDirection(r.normal);
+    }
+    position = position + moved * slot.weight;
+    normal = normal + turned * slot.weight;
+  }
+  if (total == 0.0f) {
+    p = r.position;
+    n = r.normal;
+    return;
+  }
+  p = position / total;
+  const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+  n = length != 0.0f ? normal / length : normal;
+}
+
+uint32_t Bits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
+
+// Vertices whose position or normal differs from the scalar form in any bit.
+std::vector<int32_t> Differing(TestSkin& skin, const std::vector<cBone*>& bones) {
+  const auto v = Vertices<cLitVertex>(skin);
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i < skin.GetWeightRecordCount(); ++i) {
+    cVector3 p, n;
+    DeformByHand(skin.GetWeightRecord(i), bones, p, n);
+    const float got[6] = {v[i].x, v[i].y, v[i].z, v[i].nx, v[i].ny, v[i].nz};
+    const float want[6] = {p.x, p.y, p.z, n.x, n.y, n.z};
+    for (int32_t k = 0; k < 6; ++k) {
+      if (Bits(got[k]) != Bits(want[k])) {
+        out.push_back(i);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+TEST_F(cSkinTest, DeformationsAndTheBakeEqualTheScalarFormBitForBit) {
+  // Random bones, and vertices whose slots mix every case: a bone, an empty slot, a deformer out
+  // of range, a zero weight, weights that sum to 0, a zero normal, signed zeros. An odd count.
+  cRandom random(99);
+  std::vector<cBone> bones(6);
+  std::vector<cBone*> deformers;
+  for (cBone& bone : bones) {
+    cMatrix4::SetRotationEuler(bone.GetModelMatrix(), random.NextFloatRange(-3, 3), random.NextFloatRange(-3, 3),
+                               random.NextFloatRange(-3, 3));
+    bone.GetModelMatrix().SetTranslation({random.NextFloatRange(-5, 5), random.NextFloatRange(-5, 5), 1.0f});
+    bone.GetInverseBind().SetTranslation({random.NextFloatRange(-5, 5), 0.0f, random.NextFloatRange(-5, 5)});
+    deformers.push_back(&bone);
+  }
+  for (const bool missingBone : {false, true}) {
+    std::vector<cBone*> used = deformers;
+    if (missingBone) used[2] = nullptr;  // a bone the file names but does not have
+    TestSkin& skin = MakeSkin({});
+    for (cBone* bone : used) skin.AddDeformer(bone);
+    const int32_t n = 301;
+    for (int32_t i = 0; i < n; ++i) {
+      const float x = i % 17 == 0 ? -0.0f : random.NextFloatRange(-4, 4);
+      skin.AddWeightRecord({x, random.NextFloatRange(-4, 4), i % 23 == 0 ? 0.0f : random.NextFloatRange(-4, 4)});
+      skin.SetBindNormal(i, i % 19 == 0 ? cVector3(0, 0, -0.0f) : cVector3(random.NextFloatRange(-1, 1), 1, 0));
+      cInfluence* slots = skin.GetWeightRecords()[i].slots;
+      const uint32_t kind = random.NextInt(8);
+      for (int32_t s = 0; s < cWeightRecord::kSlots; ++s) {
+        const auto bone = static_cast<int32_t>(random.NextInt(static_cast<uint32_t>(used.size())));
+        const float w = random.NextFloatRange(0.1f, 1.0f);
+        switch (kind) {
+          case 0: slots[s] = s < 2 ? cInfluence{bone, w} : cInfluence{-1, 0.0f}; break;
+          case 1: slots[s] = cInfluence{s == 1 ? 40 : bone, w}; break;
+          case 2: slots[s] = cInfluence{bone, s == 3 ? 0.0f : w}; break;
+          case 3: slots[s] = cInfluence{-1, 0.0f}; break;
+          case 4: slots[s] = cInfluence{bone, s % 2 == 0 ? 0.5f : -0.5f}; break;
+          case 5: slots[s] = cInfluence{s == 0 ? -1 : bone, w}; break;
+          default: slots[s] = cInfluence{bone, w}; break;
+        }
+      }
+    }
+    skin.SetSkinned();
+    cMatrix4::SetRotationEuler(skin.GetLocalMatrix(), 0.3f, -1.1f, 2.0f);
+    skin.GetLocalMatrix().SetTranslation({1.5f, -2.0f, 0.25f});
+    cMatrix4 bake;
+    cMatrix4::Multiply(bake, skin.GetLocalMatrix(), cMatrix4());
+    std::vector<cWeightRecord> before(skin.GetWeightRecords(), skin.GetWeightRecords() + n);
+
+    skin.Transform(cMatrix4(), true);  // the bake and the first deformation in one pass
+    int32_t unbaked = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const cVector3 p = bake.TransformPoint(before[i].position), q = bake.TransformDirection(before[i].normal);
+      const cWeightRecord& r = skin.GetWeightRecord(i);
+      const float got[6] = {r.position.x, r.position.y, r.position.z, r.normal.x, r.normal.y, r.normal.z};
+      const float want[6] = {p.x, p.y, p.z, q.x, q.y, q.z};
+      unbaked += std::memcmp(got, want, sizeof got) != 0;
+    }
+    EXPECT_EQ(unbaked, 0) << missingBone;
+    EXPECT_EQ(Differing(skin, used), std::vector<int32_t>{}) << missingBone;
+    EXPECT_EQ(Vertices<cLitVertex>(skin)[n - 1].color, 0xFFFFFFFFu);
+
+    bones[4].GetModelMatrix().SetTranslation({0.5f, 7.0f, -3.0f});
+    skin.ForceUpdate();
+    skin.Transform(cMatrix4(), true);  // deformed again, without a bake
+    EXPECT_EQ(Differing(skin, used), std::vector<int32_t>{}) << missingBone;
+  }
 }
 
 TEST_F(cSkinTest, ASkinIsDeformedAgainOnlyWhenDrawnAndForcedOrABoneAnimates) {
