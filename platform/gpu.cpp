@@ -121,8 +121,10 @@ class BlockStore {
     return (length + step - 1) / step * step;
   }
 
-  // A block of at least length bytes whose first length bytes are zero; null without memory.
-  uint8_t* Take(size_t length, size_t& capacity) {
+  // A block of at least length bytes; null without memory. A kept block (owesZeros) still holds
+  // what its last buffer left; a fresh one is zero.
+  uint8_t* Take(size_t length, size_t& capacity, bool& owesZeros) {
+    owesZeros = false;
     capacity = Capacity(length);
 #ifndef QV_SYSTEM_ALLOC
     if (capacity >= kStoredBlock) {
@@ -139,7 +141,7 @@ class BlockStore {
         }
       }
       if (kept) {
-        std::memset(kept, 0, length);
+        owesZeros = true;
         return kept;
       }
     }
@@ -184,17 +186,31 @@ BlockStore& Store() {
 // Out of memory leaves the buffer empty: every lock past offset 0 fails then.
 Buffer::Buffer(int length, uint32_t usage, Pool pool) : usage_(usage), pool_(pool) {
   if (length <= 0) return;
-  bytes_ = Store().Take(static_cast<size_t>(length), capacity_);
+  bytes_ = Store().Take(static_cast<size_t>(length), capacity_, owesZeros_);
   if (bytes_) length_ = length;
 }
 
 Buffer::~Buffer() { Store().Give(bytes_, capacity_); }
+
+void Buffer::ClearIfOwed() const {
+  if (!owesZeros_) return;
+  owesZeros_ = false;
+  std::memset(bytes_, 0, static_cast<size_t>(length_));
+}
+
+void* Buffer::LockToOverwrite() {
+  if (length_ == 0) return nullptr;
+  owesZeros_ = false;
+  locked_ = true;
+  return bytes_;
+}
 
 void* Buffer::Lock(int offset, int size) {
   int length = GetLength();
   if (offset < 0 || size < 0 || offset > length) return nullptr;
   if (size == 0) size = length - offset;
   if (size > length - offset) return nullptr;
+  ClearIfOwed();
   locked_ = true;
   return bytes_ + offset;
 }

@@ -369,7 +369,8 @@ class Surface : public Resource {
 // Vertex or index storage; a CPU copy that the backend draws from or uploads. A new buffer reads
 // as zeros. Large copies come from a store that keeps the blocks of released buffers for the next
 // ones of about their size: a model load makes megabytes of buffers, and pages fresh from the
-// system cost a fault each.
+// system cost a fault each. A kept block is cleared at the first lock or draw, unless a caller
+// that writes it whole locks it first.
 class Buffer : public Resource {
  public:
   int GetLength() const { return length_; }
@@ -377,10 +378,16 @@ class Buffer : public Resource {
   Pool GetPool() const { return pool_; }
   // Locks [offset, offset + size) (size 0: to the end) and answers its start; null when out of range.
   void* Lock(int offset, int size);
+  // Locks the whole buffer for a caller that writes every byte of it before the unlock; its old
+  // contents are not cleared first. Null for an empty buffer.
+  void* LockToOverwrite();
   void Unlock();
 
   // Backend use.
-  const uint8_t* Data() const { return bytes_; }
+  const uint8_t* Data() const {
+    ClearIfOwed();
+    return bytes_;
+  }
   uint32_t GetVersion() const { return version_.load(); }
 
  protected:
@@ -388,9 +395,12 @@ class Buffer : public Resource {
   ~Buffer() override;
 
  private:
+  void ClearIfOwed() const;
+
   uint8_t* bytes_ = nullptr;  // null when empty or out of memory (length 0 then)
   int length_ = 0;
   size_t capacity_ = 0;
+  mutable bool owesZeros_ = false;  // a kept block, not cleared yet
   uint32_t usage_;
   Pool pool_;
   bool locked_ = false;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/cCommand.h"
+#include "platform/gpu.h"
 #include "render/cResourceManager.h"
 #include "render/cTexture.h"
 #include "scene/FileImage.h"
@@ -654,11 +655,14 @@ bool BuildSkin(cSkin* skin, const uint8_t* data, int32_t size, const NodeLayout&
   const int32_t n = node.vertexCount;
   skin->ReserveVertices(n);
   skin->SetVertexCount(n, false);
-  skin->LockVertices();
-  uint8_t* vertices = skin->GetVertexData();
-  const bool vertexCopy = vertices && skin->GetVertexCount() == n;
-  const bool verticesSound = VerticesFinite(data + node.vertices, n, vertexCopy ? vertices : nullptr);
-  skin->UnlockVertices();
+  // The new buffers take the image's blocks whole: nothing needs clearing before the copies.
+  platform::VertexBuffer* vertexBuffer = skin->GetVertexBuffer();
+  uint8_t* vertices = nullptr;
+  if (vertexBuffer && skin->GetVertexCount() == n && vertexBuffer->GetLength() == n * cModelFile::kVertexBytes) {
+    vertices = static_cast<uint8_t*>(vertexBuffer->LockToOverwrite());
+  }
+  const bool verticesSound = VerticesFinite(data + node.vertices, n, vertices);
+  if (vertices) vertexBuffer->Unlock();
   if (!verticesSound) return false;
 
   skin->EnsureSubMeshes(node.subMeshCount);
@@ -670,11 +674,19 @@ bool BuildSkin(cSkin* skin, const uint8_t* data, int32_t size, const NodeLayout&
     const uint8_t* indices = in.Take(2 * static_cast<int64_t>(indexCount));
     if (!IndicesBelow(indices, indexCount, n)) return false;
     skin->SetIndexCount(k, indexCount, true);
-    skin->LockIndices(k);
-    if (uint8_t* out = skin->GetIndexData(k)) {
-      std::memcpy(out, indices, static_cast<std::size_t>(2 * skin->GetIndexCount(k)));
+    platform::IndexBuffer* indexBuffer = skin->GetIndexBuffer(k);
+    if (indexBuffer && skin->GetIndexCount(k) == indexCount && indexBuffer->GetLength() == 2 * indexCount) {
+      if (void* out = indexBuffer->LockToOverwrite()) {
+        std::memcpy(out, indices, static_cast<std::size_t>(2 * indexCount));
+        indexBuffer->Unlock();
+      }
+    } else {
+      skin->LockIndices(k);
+      if (uint8_t* out = skin->GetIndexData(k)) {
+        std::memcpy(out, indices, static_cast<std::size_t>(2 * skin->GetIndexCount(k)));
+      }
+      skin->UnlockIndices(k);
     }
-    skin->UnlockIndices(k);
     const cString name = FieldText(in.Take(cModelFile::kNameField));
     const cString texture = FieldText(in.Take(cModelFile::kNameField));
     if (!name.IsEmpty()) skin->SetSubMeshName(k, name);

@@ -267,22 +267,49 @@ TEST_F(RecordingTest, CreationAttemptsFollowTheConfiguration) {
   EXPECT_EQ(other, nullptr);
 }
 
+// Bytes of a buffer that differ from value.
+int Differing(const uint8_t* bytes, int length, uint8_t value) {
+  int n = 0;
+  for (int i = 0; i < length; ++i) n += bytes[i] != value;
+  return n;
+}
+
 TEST_F(RecordingTest, BuffersReadAsZerosAndEndAtTheirLengthOnReusedMemory) {
   RecordingDevice* d = Open();
   // Large enough for the kept blocks of released buffers; the second size shares the first's.
+  // Each buffer is read first as the backend draws it, then through a lock.
   for (int length : {300000, 296000, 300000, 12}) {
     VertexBuffer* vb = nullptr;
     ASSERT_EQ(d->CreateVertexBuffer(length, 0, 0x42, kPoolManaged, &vb), kOk);
     EXPECT_EQ(vb->GetLength(), length);
     EXPECT_EQ(vb->Lock(length - 1, 2), nullptr);
+    EXPECT_EQ(Differing(vb->Data(), length, 0), 0) << length;
     auto* bytes = static_cast<uint8_t*>(vb->Lock(0, 0));
     ASSERT_NE(bytes, nullptr);
-    int nonZero = 0;
-    for (int i = 0; i < length; ++i) nonZero += bytes[i] != 0;
-    EXPECT_EQ(nonZero, 0) << length;
+    EXPECT_EQ(Differing(bytes, length, 0), 0) << length;
     std::memset(bytes, 0xAB, static_cast<size_t>(length));
     vb->Unlock();
     EXPECT_EQ(vb->Release(), 0u);
+  }
+  // A reused block locked through a lock of its own, then written whole, keeps what was written.
+  for (int pass = 0; pass < 2; ++pass) {
+    IndexBuffer* ib = nullptr;
+    ASSERT_EQ(d->CreateIndexBuffer(300000, 0, kFormatIndex16, kPoolManaged, &ib), kOk);
+    const uint8_t value = pass == 0 ? 0xAB : 0x5C;
+    if (pass == 1) {
+      auto* whole = static_cast<uint8_t*>(ib->LockToOverwrite());
+      ASSERT_NE(whole, nullptr);
+      std::memset(whole, value, 300000);
+      const uint32_t version = ib->GetVersion();
+      ib->Unlock();
+      EXPECT_EQ(ib->GetVersion(), version + 1);
+    } else {
+      std::memset(ib->Lock(0, 0), value, 300000);
+      ib->Unlock();
+    }
+    EXPECT_EQ(Differing(static_cast<uint8_t*>(ib->Lock(0, 0)), 300000, value), 0) << pass;
+    ib->Unlock();
+    EXPECT_EQ(ib->Release(), 0u);
   }
 }
 
