@@ -109,8 +109,13 @@ namespace {
 // each buffer's memory come and go.
 class BlockStore {
  public:
+#ifdef QV_SYSTEM_ALLOC
+  static constexpr bool kKeeps = false;
+#else
+  static constexpr bool kKeeps = true;
+#endif
   static constexpr size_t kStoredBlock = 64 * 1024;
-  static constexpr size_t kStoreBytes = 256u * 1024 * 1024;
+  static constexpr size_t kStoreBytes = 128u * 1024 * 1024;
   static constexpr size_t kPage = 4096;
 
   static size_t Capacity(size_t length) {
@@ -126,8 +131,7 @@ class BlockStore {
   uint8_t* Take(size_t length, size_t& capacity, bool& owesZeros) {
     owesZeros = false;
     capacity = Capacity(length);
-#ifndef QV_SYSTEM_ALLOC
-    if (capacity >= kStoredBlock) {
+    if (kKeeps && capacity >= kStoredBlock) {
       uint8_t* kept = nullptr;
       {
         std::lock_guard<std::mutex> g(mutex_);
@@ -145,15 +149,13 @@ class BlockStore {
         return kept;
       }
     }
-#endif
     // Fresh memory from the system comes zeroed without a pass over it.
     return static_cast<uint8_t*>(std::calloc(capacity, 1));
   }
 
   void Give(uint8_t* data, size_t capacity) {
     if (!data) return;
-#ifndef QV_SYSTEM_ALLOC
-    if (capacity >= kStoredBlock) {
+    if (kKeeps && capacity >= kStoredBlock) {
       std::lock_guard<std::mutex> g(mutex_);
       if (keptBytes_ + capacity <= kStoreBytes) {
         blocks_.push_back(Block{data, capacity});
@@ -161,7 +163,6 @@ class BlockStore {
         return;
       }
     }
-#endif
     std::free(data);
   }
 
