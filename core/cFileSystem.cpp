@@ -6,6 +6,7 @@
 #include "base/MemoryManager.h"
 #include "base/cFile.h"
 #include "core/cConsole.h"
+#include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 
@@ -42,6 +43,7 @@ bool cFS_File::Open(const cString& relativePath, const cString& folder) {
   modified_ = false;
   position_ = 0;
   refused_ = false;
+  unreadable_ = false;
   hostPath_ = "";
 
   std::string host;
@@ -57,6 +59,7 @@ bool cFS_File::Open(const cString& relativePath, const cString& folder) {
   if (!platform::IsFile(host) || !reader.Open(host.c_str(), cFile::kRead, cFile::kOpenExisting)) {
     exists_ = found_ = false;
     writable_ = true;
+    unreadable_ = platform::IsUnreadableEntry(host);
     return true;
   }
   exists_ = found_ = true;
@@ -220,6 +223,8 @@ bool cFS_File::Flush() {
   if (!modified_) return true;
   // One attempt per change: the image stays in memory, and the caller learns of the failure.
   modified_ = false;
+  cFileSystem* fs = cFileSystem::GetInstance();
+  if (!refused_ && !hostPath_.IsEmpty() && fs && !fs->KeepBeforeReplace(*this)) return false;
   if (refused_ || hostPath_.IsEmpty() ||
       !platform::ReplaceFile(hostPath_.CStr(), data_, static_cast<std::size_t>(size_))) {
     const char* reason = refused_ || hostPath_.IsEmpty() ? "Name refused." : platform::LastFileError();
@@ -228,6 +233,7 @@ bool cFS_File::Flush() {
     return false;
   }
   exists_ = found_ = true;
+  unreadable_ = false;
   return true;
 }
 
@@ -311,4 +317,110 @@ void cFileSystem::Init() {
 void cFileSystem::Shutdown() {
   initialised_ = false;
   shutDown_ = true;
+}
+
+bool cFileSystem::FileExists(const cString& name) {
+  cString folder;
+  cString relativePath;
+  SplitName(name, folder, relativePath);
+  std::string host;
+  if (!platform::ResolvePath(folder.CStr(), relativePath.CStr(), host)) return false;
+  return platform::IsFile(host) || platform::IsUnreadableEntry(host);
+}
+
+cString cFileSystem::UtcStamp() {
+  const platform::CalendarTime t = platform::UtcTime();
+  char text[kFormatBufferSize];
+  FormatText(text, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return cString(text);
+}
+
+std::string cFileSystem::KeptName(const std::string& hostPath, const cString& stamp, int32_t n) {
+  const size_t slash = hostPath.find_last_of('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = hostPath.find_last_of('.');
+  if (dot == std::string::npos || dot <= nameStart) dot = hostPath.size();
+  std::string kept = hostPath.substr(0, dot) + ".damaged-" + stamp.CStr();
+  if (n > 1) kept += "-" + std::to_string(n);
+  return kept + ".zsc";
+}
+
+cFileSystem::KeptFile* cFileSystem::FindKept(const std::string& path) {
+  for (KeptFile& kept : kept_) {
+    if (kept.path == path) return &kept;
+  }
+  return nullptr;
+}
+
+void cFileSystem::WatchFile(const cFS_File* file) {
+  if (!file || file->GetHostPath().IsEmpty()) return;
+  platform::ScopedLock hold(lock_);
+  const std::string path = file->GetHostPath().CStr();
+  if (KeptFile* kept = FindKept(path)) {
+    // Damaged before and not written since: the bytes kept then are the ones on disk.
+    kept->replaced = false;
+    return;
+  }
+  KeptFile kept;
+  kept.path = path;
+  if (file->GetData()) kept.bytes.assign(reinterpret_cast<const char*>(file->GetData()), static_cast<size_t>(file->GetSize()));
+  kept_.push_back(std::move(kept));
+}
+
+void cFileSystem::MarkDamaged(const cFS_File* file) {
+  if (!file || file->GetHostPath().IsEmpty()) return;
+  platform::ScopedLock hold(lock_);
+  KeptFile* kept = FindKept(file->GetHostPath().CStr());
+  if (!kept) return;
+  if (!kept->replaced) {
+    kept->damaged = true;
+    return;
+  }
+  // Written back while it ran: what it held goes aside now.
+  const std::string path = kept->path;
+  const std::string bytes = kept->bytes;
+  kept_.erase(kept_.begin() + (kept - kept_.data()));
+  PlaceKept(path, &bytes, file->GetFullPath(), false);
+}
+
+void cFileSystem::EndWatch(const cFS_File* file) {
+  if (!file || file->GetHostPath().IsEmpty()) return;
+  platform::ScopedLock hold(lock_);
+  KeptFile* kept = FindKept(file->GetHostPath().CStr());
+  if (kept && !kept->damaged) kept_.erase(kept_.begin() + (kept - kept_.data()));
+}
+
+bool cFileSystem::PlaceKept(const std::string& hostPath, const std::string* bytes, const cString& shownName,
+                            bool beforeWrite) {
+  const cString stamp = UtcStamp();
+  for (int32_t n = 1; n <= 1000; ++n) {
+    const std::string name = KeptName(hostPath, stamp, n);
+    const platform::PlaceResult result =
+        bytes ? platform::CreateNewFile(name, bytes->data(), bytes->size()) : platform::RenameNoReplace(hostPath, name);
+    if (result == platform::PlaceResult::kTaken) continue;
+    if (result == platform::PlaceResult::kFailed) break;
+    Log(cString("Kept the ") + (bytes ? "damaged" : "unreadable") + " file '" + shownName + "' as '" +
+            name.substr(name.find_last_of('/') + 1).c_str() + "'.",
+        0);
+    return true;
+  }
+  Log(cString("Cannot keep the ") + (bytes ? "damaged" : "unreadable") + " file '" + shownName +
+          "'. " + platform::LastFileError() + (beforeWrite ? ". The file is not written." : "."),
+      2);
+  return false;
+}
+
+bool cFileSystem::KeepBeforeReplace(const cFS_File& file) {
+  platform::ScopedLock hold(lock_);
+  const std::string path = file.GetHostPath().CStr();
+  if (KeptFile* kept = FindKept(path)) {
+    if (kept->damaged) {
+      if (!PlaceKept(path, &kept->bytes, file.GetFullPath(), true)) return false;
+      kept_.erase(kept_.begin() + (kept - kept_.data()));
+    } else {
+      kept->replaced = true;
+    }
+  }
+  if (file.IsUnreadable() && platform::IsUnreadableEntry(path)) return PlaceKept(path, nullptr, file.GetFullPath(), true);
+  return true;
 }

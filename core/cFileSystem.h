@@ -12,6 +12,8 @@
 // with a log line; the file then opens as absent and accepts no writes.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/cArray.h"
 #include "base/cSortable.h"
@@ -62,7 +64,12 @@ class cFS_File {
   bool Remove();
 
   bool Exists() const;
+  // Something that is not a folder is at the name but cannot be read (no permission, a link that
+  // leads nowhere, a FIFO): the file opens as absent, and before a write-back replaces it that
+  // entry is renamed aside (cFileSystem::KeptName), so that nothing the user had is lost.
+  bool IsUnreadable() const { return unreadable_; }
   cString GetFullPath() const;  // folder + "/" + relativePath, as named
+  const cString& GetHostPath() const { return hostPath_; }  // on disk; empty when refused
   int32_t GetSize() const { return size_; }
   int32_t GetPosition() const { return position_; }
   void SetPosition(int32_t position) { position_ = position < 0 ? 0 : position; }
@@ -84,6 +91,7 @@ class cFS_File {
   bool loaded_ = false;
   bool modified_ = false;
   bool refused_ = false;
+  bool unreadable_ = false;
   int32_t size_ = 0;
   int32_t capacity_ = 0;
   int32_t position_ = 0;
@@ -112,14 +120,45 @@ class cFileSystem : public cModule {
   // The root and the name below it that a name resolves to ("@x" -> per-user folder and "x").
   static void SplitName(const cString& name, cString& folder, cString& relativePath);
   int32_t GetOpenFileCount() const { return openFiles_.count; }
+  // Anything but a folder is at the name, readable or not; the file is not read.
+  static bool FileExists(const cString& name);
+
+  // Damaged files. A script checked as it runs (cInterpreter::RunCheckedScript) is watched: its
+  // bytes are kept while it runs. Once it is found damaged they stay kept until the file is next
+  // written back, and that write first puts them into a file of their own (KeptName, never over
+  // an existing file); should the file have been replaced while it ran, they are put there at
+  // once. Ending the watch of a whole file forgets its bytes.
+  void WatchFile(const cFS_File* file);
+  void MarkDamaged(const cFS_File* file);
+  void EndWatch(const cFS_File* file);
+  // "<folder>/<name less its extension>.damaged-<stamp>.zsc", with "-<n>" before ".zsc" for
+  // n above 1: where a damaged or unreadable file is kept.
+  static std::string KeptName(const std::string& hostPath, const cString& stamp, int32_t n);
+  // The UTC time as "%04d%02d%02d-%02d%02d%02d": the stamp of kept files and world backups.
+  static cString UtcStamp();
 
   static cFileSystem* GetInstance();
 
  private:
+  struct KeptFile {
+    std::string path;   // on disk
+    std::string bytes;  // as read when the watch began
+    bool damaged = false;
+    bool replaced = false;  // written back while the watch ran
+  };
+  // Before file's image replaces what is on disk: kept bytes go aside, an unreadable entry is
+  // renamed aside. False (logged) when that failed: the file must then stay as it is.
+  bool KeepBeforeReplace(const cFS_File& file);
+  // Puts bytes (or, without them, the entry at hostPath itself) under the first free kept name.
+  // beforeWrite: a failure keeps the file from being written, and the log line says so.
+  bool PlaceKept(const std::string& hostPath, const std::string* bytes, const cString& shownName, bool beforeWrite);
+  KeptFile* FindKept(const std::string& path);
+
   bool diskFiles_ = true;
   cArray<cFS_File*> openFiles_;
   bool initialised_ = false;
   bool shutDown_ = false;
+  std::vector<KeptFile> kept_;
   // The main thread and the job thread both open and close files.
   platform::RecursiveMutex lock_;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/Maths.h"
 #include "core/cConsole.h"
@@ -196,6 +197,7 @@ bool cInterpreter::Execute(cModule* context, const cString& line) {
       if (token == "..") {
         if (!context->GetParent()) {
           Log("Parent module not found.", 2);
+          state.refused = true;
           return false;
         }
         context = context->GetParent();
@@ -203,6 +205,7 @@ bool cInterpreter::Execute(cModule* context, const cString& line) {
         cModule* child = context->FindChild(cString(token.c_str()));
         if (!child) {
           Log(cString("Submodule '") + token.c_str() + "' not found.", 2);
+          state.refused = true;
           return false;
         }
         context = child;
@@ -231,6 +234,7 @@ bool cInterpreter::Execute(cModule* context, const cString& line) {
       Log(cString("Command '") + command.GetWord() + "' is not available in module '" +
               current->GetName() + "' [" + current->GetType() + "].",
           2);
+      state.refused = true;
     } else {
       command.ApplyDefaults(registered);
       if (constants_.GetCount() > 0) {
@@ -267,6 +271,82 @@ void cInterpreter::RunScript(const cString& scriptName, cModule* context) {
   if (file) fileSystem->Close(file);
 }
 
+cInterpreter::ScriptCheck cInterpreter::RunCheckedScript(const cString& scriptName, cModule* context) {
+  ScriptCheck check;
+  ThreadState& state = State();
+  cFileSystem* fileSystem = cFileSystem::GetInstance();
+  const cString fileName = scriptName + kScriptSuffix;
+  cFS_File* file = fileSystem ? fileSystem->Open(fileName) : nullptr;
+  if (!file || !file->Exists()) {
+    if (file && file->IsUnreadable()) {
+      check.damaged = true;
+      Log(cString("Cannot read script '") + fileName + "'. It is there but cannot be read.", 2);
+    } else {
+      Log(cString("File '") + fileName + "' not found.", 2);
+    }
+    if (file) fileSystem->Close(file);
+    return check;
+  }
+  check.found = true;
+  // A copy of the image: lines may write the same file through another file object.
+  const std::string bytes = file->GetData() ? std::string(reinterpret_cast<const char*>(file->GetData()),
+                                                          static_cast<size_t>(file->GetSize()))
+                                            : std::string();
+  fileSystem->WatchFile(file);
+  const char* reason = nullptr;
+  // The warning names the earliest fault.
+  auto fault = [&](int32_t line, const char* why) {
+    if (check.damaged && line >= check.line) return;
+    if (!check.damaged) fileSystem->MarkDamaged(file);
+    check.damaged = true;
+    check.line = line;
+    reason = why;
+  };
+  // What can be seen without running a line is known before any line runs, so that a line that
+  // rewrites the file (the configuration's "LastProfile") finds its bytes kept already.
+  const bool cut = !bytes.empty() && !(bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0);
+  if (bytes.empty()) fault(0, "The file is empty.");
+  struct Line {
+    size_t start, length;
+  };
+  std::vector<Line> lines;
+  for (size_t start = 0; start < bytes.size();) {
+    const size_t end = bytes.find("\r\n", start);
+    const size_t stop = end == std::string::npos ? bytes.size() : end;
+    lines.push_back({start, stop - start});
+    start = end == std::string::npos ? bytes.size() : end + 2;
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int32_t number = static_cast<int32_t>(i + 1);
+    if (std::memchr(bytes.data() + lines[i].start, 0, lines[i].length)) fault(number, "holds a NUL byte.");
+  }
+  if (cut) fault(static_cast<int32_t>(lines.size()), "is cut: it has no CR LF.");
+
+  if (context) PushCurrent(state, context);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int32_t number = static_cast<int32_t>(i + 1);
+    if (cut && i + 1 == lines.size()) break;
+    if (std::memchr(bytes.data() + lines[i].start, 0, lines[i].length)) continue;
+    state.refused = false;
+    const bool terminate = Execute(nullptr, cString(bytes.substr(lines[i].start, lines[i].length).c_str()));
+    if (state.refused) fault(number, "was refused.");
+    state.refused = false;
+    if (terminate) break;
+  }
+  if (context) PopCurrent(state);
+
+  if (check.damaged) {
+    if (check.line == 0) {
+      Log(cString("Cannot read script '") + fileName + "' whole. " + reason, 2);
+    } else {
+      Log(cString("Cannot read script '") + fileName + "' whole. Line " + cString::FromInt(check.line) + " " + reason, 2);
+    }
+  }
+  fileSystem->EndWatch(file);
+  fileSystem->Close(file);
+  return check;
+}
+
 void cInterpreter::RunNested(const cString& scriptName, bool onlyIfExists) {
   if (onlyIfExists) {
     cFileSystem* fileSystem = cFileSystem::GetInstance();
@@ -281,9 +361,12 @@ void cInterpreter::RunNested(const cString& scriptName, bool onlyIfExists) {
     Log(cString("Cannot run '") + scriptName + "'. Maximum file depth exceeded.", 3);
     return;
   }
+  // The nested file's refusals are its own, not the refusal of the line that ran it.
+  const bool refused = state.refused;
   ++state.depth;
   RunScript(scriptName, nullptr);
   --state.depth;
+  state.refused = refused;
 }
 
 void cInterpreter::RunSystemCommand(cCommand* command, bool& terminate) {
@@ -297,6 +380,7 @@ void cInterpreter::RunSystemCommand(cCommand* command, bool& terminate) {
         state.current = child;
       } else {
         Log(cString("Submodule '") + first->Text() + "' not found.", 2);
+        state.refused = true;
       }
       break;
     }
@@ -399,6 +483,7 @@ void cInterpreter::ListProperties() {
 void cInterpreter::SetPropertyFromLine(cCommand* command) {
   cModule* current = CurrentOrRoot();
   const cString propertyName = command->GetArgument(0)->Text();
+  if (!current->FindProperty(propertyName)) State().refused = true;
   if (current->HasStringProperty(propertyName)) {
     // Saved texts are written between double quotes without escaping. Read the rest of the line
     // as it stands when it is one quoted text, so that texts holding quotes come back whole; a

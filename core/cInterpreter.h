@@ -58,6 +58,22 @@ class cInterpreter : public cModule {
   // Runs name + ".zsc" line by line through the file system.
   void RunScript(const cString& scriptName, cModule* context);
 
+  // What RunCheckedScript found.
+  struct ScriptCheck {
+    bool found = false;    // the file was there and could be read
+    bool damaged = false;  // empty, cut, with a NUL, with a refused line, or unreadable
+    int32_t line = 0;      // 1-based line of the first fault; 0 for the whole file
+  };
+  // Runs name + ".zsc" as RunScript does, checking the file on the way for player data that a
+  // crash, a full disk or a bad hand edit may have damaged: a file that is empty, whose last line
+  // lacks its CR LF (cut), that holds a NUL, or that has a line the interpreter refuses (an
+  // unknown command, module or property) is damaged; a file of valid lines is whole, whatever it
+  // leaves out. Whole lines run; a cut line and a line with a NUL do not. One warning names the
+  // file, the first faulty line and the reason, and the file system keeps the bytes, so that they
+  // are copied aside before the file is next written (cFileSystem::WatchFile). A file that is
+  // there but cannot be read is damaged and not found.
+  ScriptCheck RunCheckedScript(const cString& scriptName, cModule* context);
+
   // Registry.
   void AddCommand(cModule* module, int32_t id, const cString& text);
   void AddSystemCommand(int32_t id, const cString& text);
@@ -106,6 +122,8 @@ class cInterpreter : public cModule {
   struct ThreadState {
     cModule* current = nullptr;
     int32_t depth = 0;
+    // The last line run on this thread was refused (unknown command, module or property).
+    bool refused = false;
     // Current modules to restore after a line or file that ran with a context; a deleted one
     // reads as null.
     cArray<cModule*> remembered;

@@ -4,12 +4,16 @@
 #include <time.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace platform {
 
 namespace {
 std::atomic<bool> gTickFixed{false};
 std::atomic<uint32_t> gFixedTick{0};
+std::mutex gUtcMutex;
+bool gUtcFixed = false;
+CalendarTime gFixedUtc{};
 }  // namespace
 
 int64_t CounterNow() {
@@ -56,6 +60,23 @@ static CalendarTime Now(tm* (*breakDown)(const time_t*, tm*)) {
 
 CalendarTime LocalTime() { return Now(localtime_r); }
 
-CalendarTime UtcTime() { return Now(gmtime_r); }
+CalendarTime UtcTime() {
+  {
+    std::lock_guard<std::mutex> hold(gUtcMutex);
+    if (gUtcFixed) return gFixedUtc;
+  }
+  return Now(gmtime_r);
+}
+
+void FixUtcTime(const CalendarTime& time) {
+  std::lock_guard<std::mutex> hold(gUtcMutex);
+  gFixedUtc = time;
+  gUtcFixed = true;
+}
+
+void UnfixUtcTime() {
+  std::lock_guard<std::mutex> hold(gUtcMutex);
+  gUtcFixed = false;
+}
 
 }  // namespace platform

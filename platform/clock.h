@@ -29,4 +29,8 @@ struct CalendarTime {
 CalendarTime LocalTime();
 CalendarTime UtcTime();
 
+// Tests: UtcTime answers `time` until UnfixUtcTime, so that time-stamped file names repeat.
+void FixUtcTime(const CalendarTime& time);
+void UnfixUtcTime();
+
 }  // namespace platform

@@ -134,23 +134,88 @@ size_t WriteSome(int fd, const void* data, size_t size) {
 }
 
 // The temporary file of a replace is "." + name + ".tmp" + writer's pid + "-" + counter. A writer
-// that died mid-write leaves one behind; the next replace of the same file sweeps it away.
+// that died mid-write leaves one behind; the next replace of the same file sweeps it away, and so
+// does a sweep of the whole folder.
 std::string TempPrefix(const std::string& base) { return "." + base + ".tmp"; }
 
-void SweepDeadTemporaries(const std::string& folder, const std::string& base) {
-  const std::string prefix = TempPrefix(base);
+// The writer's pid of a temporary file's name ("." + base + ".tmp" + pid + "-" + counter) when it
+// has that shape and base is the given one (any base when base is null); 0 otherwise.
+long TemporaryWriter(const char* name, const std::string* base) {
+  if (name[0] != '.') return 0;
+  const char* tmp = nullptr;
+  if (base) {
+    const std::string prefix = TempPrefix(*base);
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return 0;
+    tmp = name + prefix.size();
+  } else {
+    const char* found = std::strstr(name + 1, ".tmp");
+    // The last ".tmp" is the marker: a file name may hold the text itself.
+    while (found) {
+      tmp = found + 4;
+      found = std::strstr(found + 1, ".tmp");
+    }
+    if (!tmp) return 0;
+  }
+  char* end = nullptr;
+  const long pid = std::strtol(tmp, &end, 10);
+  if (pid <= 0 || end == tmp || !end || *end != '-') return 0;
+  const char* counter = end + 1;
+  if (!*counter) return 0;
+  for (const char* p = counter; *p; ++p) {
+    if (*p < '0' || *p > '9') return 0;
+  }
+  return pid;
+}
+
+void SweepTemporariesOf(const std::string& folder, const std::string* base) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
   std::vector<std::string> dead;
   while (dirent* e = readdir(dir)) {
-    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-    char* end = nullptr;
-    long pid = std::strtol(e->d_name + prefix.size(), &end, 10);
-    if (pid <= 0 || !end || *end != '-' || pid == long(getpid())) continue;
+    const long pid = TemporaryWriter(e->d_name, base);
+    if (pid == 0 || pid == long(getpid())) continue;
     if (kill(pid_t(pid), 0) != 0 && errno == ESRCH) dead.push_back(e->d_name);
   }
   closedir(dir);
   for (const std::string& name : dead) ::unlink(Join(folder, name).c_str());
+}
+
+void SweepDeadTemporaries(const std::string& folder, const std::string& base) { SweepTemporariesOf(folder, &base); }
+
+std::string BaseOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Flushes the folder so that a rename in it reaches the disk; some file systems refuse (EINVAL).
+bool FlushFolderOf(const std::string& path, const std::string& target) {
+  int dfd = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return true;
+  bool ok = true;
+  if (fsync(dfd) != 0 && errno == EIO) {
+    SetError("Cannot write", target, errno);
+    ok = false;
+  }
+  ::close(dfd);
+  return ok;
+}
+
+// Moves from to the free name to in one step; kTaken when to is in use.
+PlaceResult MoveToFreeName(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return PlaceResult::kPlaced;
+  if (errno == EEXIST) return PlaceResult::kTaken;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    SetError("Cannot rename", from, errno);
+    return PlaceResult::kFailed;
+  }
+  // A file system without the no-replace rename: a hard link fails on a taken name as well.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return PlaceResult::kTaken;
+    SetError("Cannot rename", from, errno);
+    return PlaceResult::kFailed;
+  }
+  ::unlink(from.c_str());
+  return PlaceResult::kPlaced;
 }
 
 }  // namespace
@@ -237,6 +302,53 @@ bool ReplaceFile(const std::string& path, const void* data, size_t size) {
   if (f.Write(data, size) < 0) return false;
   return f.Commit();
 }
+
+PlaceResult CreateNewFile(const std::string& path, const void* data, size_t size) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) return PlaceResult::kTaken;
+  const std::string folder = ParentOf(path);
+  static std::atomic<unsigned> counter{0};
+  int fd = -1;
+  std::string temp;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = Join(folder, TempPrefix(BaseOf(path)) + std::to_string(getpid()) + "-" +
+                            std::to_string(counter.fetch_add(1)));
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    SetError("Cannot write", path, errno);
+    return PlaceResult::kFailed;
+  }
+  const bool written = WriteSome(fd, data, size) == size && fsync(fd) == 0;
+  if (!written) SetError("Cannot write", path, errno);
+  if (::close(fd) != 0 || !written) {
+    if (written) SetError("Cannot write", path, errno);
+    ::unlink(temp.c_str());
+    return PlaceResult::kFailed;
+  }
+  const PlaceResult result = MoveToFreeName(temp, path);
+  if (result != PlaceResult::kPlaced) {
+    ::unlink(temp.c_str());
+    return result;
+  }
+  return FlushFolderOf(path, path) ? PlaceResult::kPlaced : PlaceResult::kFailed;
+}
+
+PlaceResult RenameNoReplace(const std::string& from, const std::string& to) {
+  const PlaceResult result = MoveToFreeName(from, to);
+  if (result == PlaceResult::kPlaced && !FlushFolderOf(to, to)) return PlaceResult::kFailed;
+  return result;
+}
+
+bool IsUnreadableEntry(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  return !CanRead(path);
+}
+
+void SweepTemporaries(const std::string& folder) { SweepTemporariesOf(folder, nullptr); }
 
 const char* LastFileError() { return tLastError.c_str(); }
 

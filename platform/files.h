@@ -27,6 +27,22 @@ bool ReadWholeFile(const std::string& path, std::string& out);
 // old content, the temporary file is removed and the answer is false.
 bool ReplaceFile(const std::string& path, const void* data, size_t size);
 
+// What a write or rename that must never replace a file did.
+enum class PlaceResult { kPlaced, kTaken, kFailed };
+// Creates the file with the data only while nothing is at that name: a temporary file is written,
+// flushed and then moved to the name in one step that fails when the name is taken (kTaken, nothing
+// written). A crash leaves the name free or the file whole.
+PlaceResult CreateNewFile(const std::string& path, const void* data, size_t size);
+// Renames from to to unless something is at to already (kTaken, nothing moved).
+PlaceResult RenameNoReplace(const std::string& from, const std::string& to);
+
+// Something other than a folder is at the path (a file, a link, a FIFO) but it cannot be read as a
+// regular file: no permission, a link that leads nowhere, a FIFO.
+bool IsUnreadableEntry(const std::string& path);
+
+// Removes the temporary files that replacing writers which have since died left in the folder.
+void SweepTemporaries(const std::string& folder);
+
 // The reason for the calling thread's last failed file call, for log lines.
 const char* LastFileError();
 

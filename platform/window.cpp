@@ -43,6 +43,14 @@ bool InitVideo() {
     return false;
   }
   gVideoUp = true;
+  // The cursor may have been hidden before there was a display (a profile read with the
+  // configuration): the count kept since then decides.
+  int count;
+  {
+    std::lock_guard<std::mutex> g(gMutex);
+    count = gCursorCount;
+  }
+  SDL_ShowCursor(count >= 0 ? SDL_ENABLE : SDL_DISABLE);
   return true;
 }
 

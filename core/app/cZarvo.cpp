@@ -103,14 +103,7 @@ void cZarvo::ExecuteCommand(cCommand* command) {
                     TruncToInt(command->GetArgument(1)->GetFloat()));
       break;
     case kCmdFullScreen: windowed = command->GetArgument(0)->GetFloat() == 0.0f; break;
-    case kCmdCustomCursors: {
-      customCursors = command->GetArgument(0)->GetBool();
-      // The root interface reads it every frame.
-      cDisplaySettings settings = GetDisplaySettings();
-      settings.customCursors = customCursors;
-      SetDisplaySettings(settings);
-      break;
-    }
+    case kCmdCustomCursors: SetCustomCursors(command->GetArgument(0)->GetBool()); break;
     case kCmdReset: Reset(); break;
     case kCmdHide:
       if (platform::Window* w = platform::GetMainWindow()) w->Hide();
@@ -134,6 +127,14 @@ void cZarvo::ExecuteCommand(cCommand* command) {
     }
     default: break;
   }
+}
+
+void cZarvo::SetCustomCursors(bool on) {
+  customCursors = on;
+  // The root interface reads it every frame.
+  cDisplaySettings settings = GetDisplaySettings();
+  settings.customCursors = customCursors;
+  SetDisplaySettings(settings);
 }
 
 int32_t cZarvo::GetMaxScreenSize() const {
@@ -199,6 +200,8 @@ void cZarvo::Init() {
   const std::string userFolder = userPath + "/" + kUserFolder;
   platform::MakeFolder(userFolder);
   Log(cString("User path: ") + userFolder.c_str(), 0);
+  // A run that was killed while it wrote its files leaves temporary files behind.
+  platform::SweepTemporaries(userFolder);
 
   interpreter->LoadLanguage();
   RegisterCommands();
@@ -287,15 +290,21 @@ void cZarvo::ReleaseDisplay() {
 void cZarvo::LoadConfig(bool writeWhenMissing) {
   if (!fileSystem || !interpreter) return;
   cFS_File* file = fileSystem->Open(kConfigFile);
-  if (file && file->Exists()) {
+  const bool present = file && (file->Exists() || file->IsUnreadable());
+  fileSystem->Close(file);
+  cInterpreter::ScriptCheck check;
+  if (present) {
     ::Log("Config file found. Loading...", 0, kLogName);
-    interpreter->RunScript(kConfigScript, nullptr);
-  } else if (writeWhenMissing) {
+    // A configuration that sets no size (a damaged one among them) starts at the default size,
+    // not at the desktop's.
+    SetScreenSize(kDefaultWidth, kDefaultHeight);
+    check = interpreter->RunCheckedScript(kConfigScript, nullptr);
+  }
+  if (!check.found && writeWhenMissing) {
     width = kDefaultWidth;
     height = kDefaultHeight;
     WriteConfig();
   }
-  fileSystem->Close(file);
   ::Log("Config loaded.", 0, kLogName);
 }
 
@@ -314,7 +323,8 @@ void cZarvo::Reset() {
   }
   resetting = true;
   OnShutdown();
-  if (soundManager) {
+  // Without a device the manager answers 0 for both: the volumes last set stay.
+  if (soundManager && !soundManager->HasNoDevice()) {
     sfxVolume = soundManager->GetSFXVolume();
     musicVolume = soundManager->GetMusicVolume();
   }

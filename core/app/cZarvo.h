@@ -116,6 +116,13 @@ class cZarvo : public cModule, public cWorker {
   int32_t GetMaxScreenSize() const;
   float GetSFXVolume() const { return sfxVolume; }
   float GetMusicVolume() const { return musicVolume; }
+  // The volumes the sound manager starts from, and the ones written while it has no device.
+  void SetStoredVolumes(float sfx, float music) {
+    sfxVolume = sfx;
+    musicVolume = music;
+  }
+  // The game's own mouse pointer (on) or the system cursor; the root interface follows.
+  void SetCustomCursors(bool on);
   const cString& GetTitle() const { return title; }
   // The options screen sets it; the next frame with no job queued runs "reset".
   void SetResetPending(bool pending) { resetPending = pending; }
@@ -139,8 +146,9 @@ class cZarvo : public cModule, public cWorker {
   // The "reset" command: tears the game, the sound and the display down and builds them again
   // from the re-read configuration.
   void Reset();
-  // Runs the configuration script when it exists; otherwise, on the first start, takes the
-  // default size and has the game write a new file.
+  // Runs the configuration script, checked, when it exists, from the default size; otherwise (and
+  // when it is there but cannot be read), on the first start, takes the default size and has the
+  // game write a new file.
   void LoadConfig(bool writeWhenMissing);
   // "screensize": 1 to GetMaxScreenSize() on each side, or 0 x 0; anything else is refused with a
   // log line and the old size kept.

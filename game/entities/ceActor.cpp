@@ -98,7 +98,7 @@ cLevel* Level() {
 }
 bool MenuOpen() {
   cGame* game = Game();
-  return game && game->GetMenuInterface() && game->GetMenuInterface()->IsOpen();
+  return game && game->GetMenu() && game->GetMenu()->IsOpen();
 }
 
 void Play(const cString& sound, float volume, float pan, float pitch) {

@@ -1,11 +1,21 @@
-// The game application: the one application object of the program. It names the application
-// "Game" (class id "GAME", so the application's commands are "GAME" commands), carries the
-// product's title, registers the game's commands, writes the configuration file and hands world
-// loads to the job thread. At start-up it reads the token kinds: one token per script in
-// "data\scripts\tokens", named after its kind and kept sorted by name, so that a kind's index in
-// that list is the token kind the board works with. The world, the level, the profile and the menu
-// interface it hands to the entities are given to it by whoever makes them, until the game makes
-// them itself; the screens join it as their parts of the game are built.
+// The game application: the one application object of the program, named "Game" (class id
+// "GAME", so the application's commands are "GAME" commands) with the product's title. It owns
+// the world, the menu, the load screen, the editor module and the current profile; it keeps the
+// catalogues of token kinds, profiles and high-score tables; it registers the game's commands;
+// and it runs a small state machine of screen states (0 initial, 1 in the world, 3 load screen,
+// 4 quitting) with black fades between them, while the job thread rebuilds worlds.
+//
+//   cGame* game = cGame::GetGame();
+//   game->RequestState(cGame::kStateLoadScreen);   // Update fades to black, then switches
+//   game->SetProfile("profile1");                  // loads it and writes the configuration
+//   int32_t rank = game->AddHighScore("level_1_01", "Ann", 120000.0f);   // 0 to 9, 10 if not
+//
+// The configuration file ("config.zsc" in the per-user folder) holds the screen settings, the
+// high-score tables, the volumes and the last profile as lines of commands; the engine runs it at
+// start-up, and the game writes it whole whenever the player changes.
+//
+// A token kind (0 to 6 on the board) is an index into the list of token classes: one token per
+// script in "data\scripts\tokens", named after its kind and kept in byte order of the names.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -14,8 +24,10 @@
 #include "base/cString.h"
 #include "core/app/cZarvo.h"
 
+class cEditor;
 class cGameWorld;
 class cLevel;
+class cLoadScreen;
 class cMenuInterface;
 class cProfile;
 class ceToken;
@@ -33,41 +45,91 @@ class cGame : public cZarvo {
     kCmdHighScore = 5,
   };
 
-  // Screen states.
+  // Screen states; there is no state 2, and requests for anything but 1, 3 and 4 do nothing.
   static constexpr int32_t kStateInitial = 0;
   static constexpr int32_t kStateWorld = 1;
   static constexpr int32_t kStateLoadScreen = 3;
   static constexpr int32_t kStateQuit = 4;
 
+  // Fader rates in levels per second: a 0.7 s fade between the world and the load screen, almost
+  // none while the world is edited, a 1 s fade out to quit, the start-up fade in over 2 s.
+  static constexpr float kFadeRate = 1.4285714f;
+  static constexpr float kEditingFadeRate = 100.0f;
+  static constexpr float kQuitFadeRate = 1.0f;
+  static constexpr float kStartFadeRate = 0.5f;
+  static constexpr int32_t kHighScoreCount = 10;
+  // The rank AddHighScore answers for a score it did not enter.
+  static constexpr int32_t kNotEntered = 10;
+  static constexpr int32_t kMaxProfiles = 8;
+
+  // One level's high-score table, named after the level: ten entries, rank 1 first, the scores
+  // in descending order.
+  class cHighScores : public cSearchable {
+   public:
+    QV_POOLED("cGame")
+    cString names[kHighScoreCount];
+    float scores[kHighScoreCount] = {};
+  };
+
   cGame();
   ~cGame() override;
 
   void ExecuteCommand(cCommand* command) override;
+  // The load screen, the start-up fade, the world, the menu, the editor, the token kinds, the
+  // profile list, half a second's pause and the start-up script.
   void OnInit() override;
+  // The current profile, the catalogues, the menu, the editor, the world and the load screen.
   void OnShutdown() override;
+  // The state machine, then what the state runs; the frame rate about once a second.
   void Update(float dt) override;
+  // The menu saves what must be kept, then the fade out to quit.
   void RequestQuit() override;
   void RegisterCommands() override;
+  // The configuration file from the current settings, then the written volumes and cursor setting
+  // into the current profile, which is saved.
   void WriteConfig() override;
   void DoJob(cJob* job) override;
 
-  // Asks for a screen state; the state machine in Update switches to it.
+  // The one way to ask for a screen state. After a quit request every request ends the program
+  // at the end of the frame.
   void RequestState(int32_t wanted);
   // Queues the load of "Worlds/" + name + ".zsc" on the job thread (handOff), or runs it there.
   void LoadWorld(const cString& name, bool handOff, bool save);
 
+  // Makes the profile of that file name current (a missing file is made with the defaults), sets
+  // the volumes and the cursor from it and writes the configuration.
+  void SetProfile(const cString& name);
+  // Enters a score into the level's table (made when missing; a score of 0 asks only for the
+  // table, which then starts with the default scores). Answers the rank 0 to 9, or kNotEntered.
+  int32_t AddHighScore(const cString& levelName, const cString& playerName, float score);
+  // AddHighScore for the current level and the current profile's player; kNotEntered without
+  // either.
+  int32_t SubmitHighScore(float score);
+  cHighScores* FindHighScores(const cString& levelName) const;
+  int32_t GetHighScoreTableCount() const { return highScores.GetCount(); }
+  cHighScores* GetHighScoreTable(int32_t index) const;
+  // The configuration file's text as WriteConfig writes it.
+  cString GetConfigText() const;
+
   // The application object when it is the game, else null.
   static cGame* GetGame();
-  // Each may be null. Not owned: whoever sets them deletes them.
+  // Each may be null.
   cGameWorld* GetWorld() const { return world; }
   cLevel* GetLevel() const { return level; }
   cProfile* GetProfile() const { return profile; }
-  void SetWorld(cGameWorld* gameWorld) { world = gameWorld; }
+  cMenuInterface* GetMenu() const { return menu; }
+  cLoadScreen* GetLoadScreen() const { return loadScreen; }
+  cEditor* GetEditor() const { return editor; }
+  // Hand the game an object it does not own (its owner deletes it); one the game made is deleted
+  // first. Without a menu the menu counts as closed.
+  void SetWorld(cGameWorld* gameWorld);
   void SetLevel(cLevel* gameLevel) { level = gameLevel; }
-  void SetProfile(cProfile* gameProfile) { profile = gameProfile; }
-  // May be null (no menu counts as closed). Not owned.
-  cMenuInterface* GetMenuInterface() const { return menuInterface; }
-  void SetMenuInterface(cMenuInterface* menu) { menuInterface = menu; }
+  void SetProfile(cProfile* gameProfile);
+  void SetMenu(cMenuInterface* gameMenu);
+
+  // The player list: one profile per "profile?.zsc" of the per-user folder found at start-up.
+  int32_t GetProfileCount() const { return profiles.GetCount(); }
+  cProfile* GetProfileAt(int32_t index) const;
 
   // The token kind list: one ceToken per "data\scripts\tokens\*.zsc", made anew.
   void LoadTokenKinds();
@@ -78,19 +140,40 @@ class cGame : public cZarvo {
 
   int32_t GetState() const { return state.load(); }
   int32_t GetRequestedState() const { return requestedState.load(); }
+  bool IsFading() const { return fading.load(); }
+  // Frames per second, sampled about once a second; 0 until then.
+  float GetFPS() const { return fps; }
 
- private:
+ protected:
+  // Run at the start of every Update.
   void StepState();
+  // The rate of the fades between the world and the load screen.
+  float GetFadeRate() const;
+  // One profile object per profile file, and a row of the menu's player list for each.
+  void LoadProfileList();
+  // The current profile goes (when the game made it).
+  void DropProfile();
 
-  // The job thread writes requestedState and reads the rest while it waits for the hand-over.
+  // The job thread writes requestedState and fading and reads the rest while it waits for the
+  // hand-over.
   std::atomic<int32_t> state{kStateInitial};
   std::atomic<int32_t> requestedState{kStateInitial};
   std::atomic<bool> fading{false};
   std::atomic<bool> insideUpdate{false};
+  float fpsTime = 0.0f;
+  float fpsFrames = 0.0f;
+  float fps = 0.0f;
 
   cGameWorld* world = nullptr;
+  cMenuInterface* menu = nullptr;
+  cLoadScreen* loadScreen = nullptr;
+  cEditor* editor = nullptr;
   cLevel* level = nullptr;
   cProfile* profile = nullptr;
-  cMenuInterface* menuInterface = nullptr;
+  bool ownsMenu = false;
+  bool ownsWorld = false;
+  bool ownsProfile = false;
+  cSearchableArray highScores;  // of cHighScores*, owned, sorted by level name
+  cSearchableArray profiles;    // of cProfile*, owned, sorted by file name
   cSearchableArray tokenKinds;  // of ceToken*, owned, sorted by name
 };

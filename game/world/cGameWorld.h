@@ -1,8 +1,8 @@
 // The game world as the board's entities use it: the module whose children are the spawned
 // entities, with one prototype per entity class that "SpawnEntity" clones, a drawing layer whose
 // view the fields project their points through, a physics world, the in-game interface, the
-// particle systems the entities emit into (found by name), the two duellists, the camera body and
-// the set-up flag.
+// particle systems the entities emit into (found by name), the two duellists, the camera body,
+// the set-up flag and the editing flag.
 // Update steps the bodies at the fixed physics step of 0.01 s:
 //
 //   world.CreatePrototypes();
@@ -78,6 +78,9 @@ class cGameWorld : public cBody {
   void SetCamera(cBody* body) { camera = body; }
   bool IsSetUp() const { return setUp; }
   void SetSetUp(bool on) { setUp = on; }
+  // Set while the editor edits the world: the game's screen fades are almost instant then.
+  bool IsEditing() const { return editing; }
+  void SetEditing(bool on) { editing = on; }
   bool IsEntityListChanged() const { return entityListChanged; }
   void ClearEntityListChanged() { entityListChanged = false; }
 
@@ -98,5 +101,6 @@ class cGameWorld : public cBody {
   float accumulator = 0.0f;
   bool prototypesCreated = false;
   bool setUp = false;
+  bool editing = false;
   bool entityListChanged = false;
 };

@@ -264,7 +264,7 @@ TEST_F(AppTest, ResetWaitsForAnEmptyJobQueueWhileFramesGoOn) {
   EXPECT_FALSE(app->IsResetPending());
 }
 
-TEST_F(AppTest, ResetKeepsTheVolumesOfTheSoundAndZeroWithoutADevice) {
+TEST_F(AppTest, ResetKeepsTheVolumesOfTheSoundAndTheLastSetWithoutADevice) {
   Start();
   Run("SFXVolume 0.5");
   Run("MusicVolume 0.3");
@@ -275,14 +275,17 @@ TEST_F(AppTest, ResetKeepsTheVolumesOfTheSoundAndZeroWithoutADevice) {
   EXPECT_FLOAT_EQ(app->GetSoundManager()->GetSFXVolume(), 0.5f);
   EXPECT_NEAR(app->GetSoundManager()->GetMusicVolume(), 0.3f, 1e-6);
 
-  // The next sound manager finds no device; the reset after it has no volumes to keep, until a
-  // configuration file sets them again.
+  // The next sound manager finds no device; the resets after it keep the volumes last set rather
+  // than the manager's 0, until a configuration file sets them again.
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   Run("reset");
   ASSERT_TRUE(app->GetSoundManager()->HasNoDevice());
   Run("reset");
-  EXPECT_EQ(app->GetSFXVolume(), 0.0f);
-  EXPECT_EQ(app->GetMusicVolume(), 0.0f);
+  EXPECT_FLOAT_EQ(app->GetSFXVolume(), 0.5f);
+  EXPECT_NEAR(app->GetMusicVolume(), 0.3f, 1e-6);
+  Run("SFXVolume 0.4");
+  Run("reset");
+  EXPECT_FLOAT_EQ(app->GetSFXVolume(), 0.4f);
   env.PutConfig("SFXVolume 0.25\r\nMusicVolume 0.75\r\n");
   Run("reset");
   EXPECT_FLOAT_EQ(app->GetSFXVolume(), 0.25f);

@@ -343,7 +343,7 @@ TEST(ceActorTest, ActionsFollowTheirRulesWithTheirBlendsStartTimesAndSounds) {
   };
   ActorEnv env;
   cMenuInterface menu;
-  env.game->SetMenuInterface(&menu);
+  env.game->SetMenu(&menu);
   env.WriteClassLikeRival("wingeddemon_med");
   for (const char* actorClass : {"rival", "quillaven", "wingeddemon_med"}) env.WriteClassSounds(actorClass);
   env.WriteSound("sfx/actor_wingeddemon_push");
@@ -371,7 +371,7 @@ TEST(ceActorTest, ActionsFollowTheirRulesWithTheirBlendsStartTimesAndSounds) {
     EXPECT_TRUE(env.log.Messages().empty()) << env.log.Messages().front();
     env.world->DeleteBody(actor);
   }
-  env.game->SetMenuInterface(nullptr);
+  env.game->SetMenu(nullptr);
 }
 
 TEST(ceActorTest, TheHeroinesPushesSoundAtARandomVolumeAndPowerUpsPlayFastOutsideACinematic) {

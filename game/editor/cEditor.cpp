@@ -1,0 +1,6 @@
+#include "game/editor/cEditor.h"
+
+cEditor::cEditor() {
+  SetName("Editor");
+  SetType("EDITOR");
+}
