@@ -309,6 +309,12 @@ int ShowCursor(bool show) {
   return gCursorCount;
 }
 
+bool IsCursorShown() {
+  std::lock_guard<std::mutex> g(gMutex);
+  if (!gHeadless && gVideoUp) return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+  return gCursorCount >= 0;
+}
+
 void ClipCursor(const Window* window) {
   gClipped = window != nullptr;
   if (gHeadless || !gVideoUp) return;

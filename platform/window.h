@@ -108,6 +108,8 @@ Window* GetMainWindow();
 // A display counter as the system cursor keeps it: the cursor shows while the count is 0 or more.
 // Answers the new count. Counted also before the display is up, which then starts from it.
 int ShowCursor(bool show);
+// Whether the system cursor shows: what the display does once it is up, the count before.
+bool IsCursorShown();
 // Confines the pointer to the window's client area; null releases the confinement.
 void ClipCursor(const Window* window);
 bool IsCursorClipped();

@@ -3,6 +3,7 @@
 #include <random>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/dialog.h"
 #include "tests/core/ConsoleCapture.h"
 
@@ -298,6 +300,82 @@ TEST_F(FileSystemTest, ClosingTwiceOrAForeignFileDoesNothing) {
   cFS_File foreign;
   EXPECT_TRUE(files->Close(&foreign));
   EXPECT_EQ(Slurp(work / "Data" / "twice.zsc"), "once\r\n");
+}
+
+// What is in the folder, by name.
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Watches the file as a checked script does, and finds it damaged or whole.
+void Check(cFileSystem* files, const char* name, bool damaged) {
+  cFS_File* file = files->Open(name);
+  files->WatchFile(file);
+  if (damaged) files->MarkDamaged(file);
+  files->EndWatch(file);
+  files->Close(file);
+}
+
+TEST_F(FileSystemTest, ADamagedFileGoesAsideUnderAFreeNameBeforeItIsNextWritten) {
+  platform::FixUtcTime({2024, 5, 6, 7, 8, 9, 0, 1});
+  const fs::path data = work / "Data";
+  Put(data / "prof.zsc", "sp \"A\" 1\r\nsp \"B\" 2");
+  Put(data / "prof.damaged-20240506-070809.zsc", "an earlier copy");
+  Put(data / "prof.damaged-20240506-070809-2.zsc", "another");
+  Check(files, "prof.zsc", true);
+  // Found damaged, nothing is touched until the file is written.
+  EXPECT_EQ(NamesIn(data), (std::vector<std::string>{"prof.damaged-20240506-070809-2.zsc",
+                                                     "prof.damaged-20240506-070809.zsc", "prof.zsc"}));
+  EXPECT_TRUE(WriteFile("prof.zsc", "new\r\n", true));
+  EXPECT_EQ(Slurp(data / "prof.damaged-20240506-070809-3.zsc"), "sp \"A\" 1\r\nsp \"B\" 2");
+  EXPECT_EQ(Slurp(data / "prof.damaged-20240506-070809.zsc"), "an earlier copy");
+  EXPECT_EQ(Slurp(data / "prof.damaged-20240506-070809-2.zsc"), "another");
+  EXPECT_EQ(Slurp(data / "prof.zsc"), "new\r\n");
+  EXPECT_TRUE(ConsoleCapture::Saw("Kept the damaged file 'Data/prof.zsc' as 'prof.damaged-20240506-070809-3.zsc'."));
+  // Once: the next write of the now whole file keeps nothing.
+  EXPECT_TRUE(WriteFile("prof.zsc", "newer\r\n", true));
+  EXPECT_EQ(NamesIn(data).size(), 4u);
+
+  // A whole file is forgotten once its check ends.
+  Check(files, "prof.zsc", false);
+  EXPECT_TRUE(WriteFile("prof.zsc", "newest\r\n", true));
+  EXPECT_EQ(NamesIn(data).size(), 4u);
+  platform::UnfixUtcTime();
+}
+
+TEST_F(FileSystemTest, AFileRewrittenWhileItRunsGoesAsideAtOnceWhenFoundDamagedLater) {
+  platform::FixUtcTime({2024, 5, 6, 7, 8, 9, 0, 1});
+  Put(work / "Data" / "config.zsc", "LastProfile p\r\nbogus\r\n");
+  cFS_File* running = files->Open("config.zsc");
+  files->WatchFile(running);
+  // Its own "LastProfile" line writes it anew before the bad line is reached.
+  EXPECT_TRUE(WriteFile("config.zsc", "written\r\n", true));
+  files->MarkDamaged(running);
+  files->EndWatch(running);
+  files->Close(running);
+  EXPECT_EQ(Slurp(work / "Data" / "config.damaged-20240506-070809.zsc"), "LastProfile p\r\nbogus\r\n");
+  EXPECT_EQ(Slurp(work / "Data" / "config.zsc"), "written\r\n");
+  platform::UnfixUtcTime();
+}
+
+TEST_F(FileSystemTest, WhatIsThereButCannotBeReadIsRenamedAsideBeforeAWrite) {
+  platform::FixUtcTime({2024, 5, 6, 7, 8, 9, 0, 1});
+  const fs::path data = work / "Data";
+  fs::create_symlink("loop.zsc", data / "loop.zsc");
+  cFS_File* file = files->Open("loop.zsc");
+  EXPECT_FALSE(file->Exists());
+  EXPECT_TRUE(file->IsUnreadable());
+  EXPECT_TRUE(cFileSystem::FileExists("loop.zsc"));
+  file->Write(3, "new");
+  EXPECT_TRUE(files->Close(file));
+  EXPECT_EQ(Slurp(data / "loop.zsc"), "new");
+  EXPECT_TRUE(fs::is_symlink(data / "loop.damaged-20240506-070809.zsc"));
+  EXPECT_EQ(fs::read_symlink(data / "loop.damaged-20240506-070809.zsc"), "loop.zsc");
+  EXPECT_FALSE(cFileSystem::FileExists("absent.zsc"));
+  platform::UnfixUtcTime();
 }
 
 TEST_F(FileSystemTest, FoldersAreFoundWhateverTheirSpelling) {

@@ -296,6 +296,54 @@ TEST_F(cInterpreterTest, ASelfRunningScriptStopsAtEightFilesWithOneMessage) {
   EXPECT_EQ(log.Count("Cannot run 'self'. Maximum file depth exceeded."), 1);
 }
 
+TEST_F(cInterpreterTest, ACheckedScriptRunsItsWholeLinesAndNamesItsFirstFault) {
+  TempWorkFolder folder;
+  cFileSystem fileSystem;
+  folder.Write("inner.zsc", "bogus\r\n");
+  const struct {
+    std::string bytes;
+    bool damaged;
+    int32_t line;
+    float speed;  // what the lines that ran left
+    const char* warning;
+  } cases[] = {
+      {"sp Speed 1\r\n\r\nsp Speed 2\r\n", false, 0, 2.0f, nullptr},
+      {"run inner\r\nsp Speed 3\r\n", false, 0, 3.0f, nullptr},  // the nested file's refusal is its own
+      {"", true, 0, 0.0f, "Cannot read script 's.zsc' whole. The file is empty."},
+      {"sp Speed 4\r\nsp Speed 5", true, 2, 4.0f, "Cannot read script 's.zsc' whole. Line 2 is cut: it has no CR LF."},
+      {"sp Speed 6\r\nsp Sp" + std::string(1, '\0') + "eed 7\r\nsp Speed 8\r\n", true, 2, 8.0f,
+       "Cannot read script 's.zsc' whole. Line 2 holds a NUL byte."},
+      {"sp Speed 9\r\nbogus 1\r\nsp Speed 10\r\n", true, 2, 10.0f, "Cannot read script 's.zsc' whole. Line 2 was refused."},
+      {"sp Nothing 1\r\n", true, 1, 0.0f, "Cannot read script 's.zsc' whole. Line 1 was refused."},
+      {"enter Nowhere\r\n", true, 1, 0.0f, "Cannot read script 's.zsc' whole. Line 1 was refused."},
+      {"World/Nowhere/sp FOV 1\r\n", true, 1, 0.0f, "Cannot read script 's.zsc' whole. Line 1 was refused."},
+      // The earliest fault is named, although the cut was seen before any line ran.
+      {"sp Speed 11\r\nbogus\r\nsp Speed 12", true, 2, 11.0f, "Cannot read script 's.zsc' whole. Line 2 was refused."},
+  };
+  for (const auto& c : cases) {
+    folder.Write("s.zsc", c.bytes);
+    app.SetProperty("Speed", 0.0f, 0);
+    log.Clear();
+    const cInterpreter::ScriptCheck check = interpreter->RunCheckedScript("s", &app);
+    const std::string shown = c.bytes.substr(0, 24);
+    EXPECT_TRUE(check.found) << shown;
+    EXPECT_EQ(check.damaged, c.damaged) << shown;
+    EXPECT_EQ(check.line, c.line) << shown;
+    EXPECT_EQ(app.GetProperty("Speed", 0), c.speed) << shown;
+    int warnings = 0;
+    for (const scripttest::Line& line : log.Lines()) warnings += line.message.rfind("Cannot read script", 0) == 0;
+    EXPECT_EQ(warnings, c.warning ? 1 : 0) << shown;
+    if (c.warning) {
+      EXPECT_EQ(log.Count(c.warning), 1) << shown;
+    }
+  }
+  const cInterpreter::ScriptCheck missing = interpreter->RunCheckedScript("missing", &app);
+  EXPECT_FALSE(missing.found);
+  EXPECT_FALSE(missing.damaged);
+  // The context was current for the file only.
+  EXPECT_EQ(interpreter->GetCurrentModule(), &app);
+}
+
 TEST_F(cInterpreterTest, AnotherThreadNavigatesWithoutMovingTheMainThread) {
   platform::MarkMainThread();
   Run("enter World");

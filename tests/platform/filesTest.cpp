@@ -301,3 +301,75 @@ TEST(RawFile, AFifoOrAFolderWhereAFileShouldBeIsRefusedAtOnce) {
   }
   EXPECT_EQ(Slurp(t / "plain.zsc"), "run") << "opening for writing keeps the content";
 }
+
+TEST(CreateNewFile, PlacesWholeFilesAndNeverReplacesAName) {
+  TempFolder t;
+  t.Put("taken.zsc", "the player's bytes");
+  EXPECT_EQ(CreateNewFile(t / "fresh.zsc", "kept\r\n", 6), PlaceResult::kPlaced);
+  EXPECT_EQ(Slurp(t / "fresh.zsc"), "kept\r\n");
+  EXPECT_EQ(CreateNewFile(t / "empty.zsc", nullptr, 0), PlaceResult::kPlaced);
+  EXPECT_EQ(FileSize(t / "empty.zsc"), 0);
+  // A taken name, whether a file, a folder or a link, stays as it was.
+  fs::create_directory(t / "folder");
+  symlink("nowhere", (t / "link").c_str());
+  for (const char* name : {"taken.zsc", "folder", "link"}) {
+    EXPECT_EQ(CreateNewFile(t / name, "x", 1), PlaceResult::kTaken) << name;
+  }
+  EXPECT_EQ(Slurp(t / "taken.zsc"), "the player's bytes");
+  EXPECT_EQ(CreateNewFile(t / "missing/x.zsc", "x", 1), PlaceResult::kFailed);
+  // No temporary file is left behind.
+  EXPECT_EQ(Names(t.path(), "*"), (std::vector<std::string>{"empty.zsc", "folder", "fresh.zsc", "link", "taken.zsc"}));
+}
+
+TEST(RenameNoReplace, MovesOnlyToAFreeName) {
+  TempFolder t;
+  t.Put("a.zsc", "a");
+  t.Put("b.zsc", "b");
+  EXPECT_EQ(RenameNoReplace(t / "a.zsc", t / "b.zsc"), PlaceResult::kTaken);
+  EXPECT_EQ(Slurp(t / "a.zsc"), "a");
+  EXPECT_EQ(Slurp(t / "b.zsc"), "b");
+  EXPECT_EQ(RenameNoReplace(t / "a.zsc", t / "c.zsc"), PlaceResult::kPlaced);
+  EXPECT_EQ(Slurp(t / "c.zsc"), "a");
+  EXPECT_FALSE(Exists(t / "a.zsc"));
+  EXPECT_EQ(RenameNoReplace(t / "gone.zsc", t / "d.zsc"), PlaceResult::kFailed);
+}
+
+TEST(IsUnreadableEntry, TellsWhatIsThereButCannotBeReadFromFilesFoldersAndNothing) {
+  TempFolder t;
+  t.Put("plain.zsc", "x");
+  fs::create_directory(t / "folder");
+  symlink("folder", (t / "folderlink").c_str());
+  symlink("plain.zsc", (t / "goodlink").c_str());
+  symlink("loop", (t / "loop").c_str());
+  symlink("missing.zsc", (t / "dangling").c_str());
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    bool unreadable;
+  } cases[] = {{"plain.zsc", false}, {"goodlink", false}, {"folder", false}, {"folderlink", false},
+               {"absent", false},    {"loop", true},      {"dangling", true}, {"fifo", true}};
+  for (const auto& c : cases) EXPECT_EQ(IsUnreadableEntry(t / c.name), c.unreadable) << c.name;
+  if (geteuid() != 0) {
+    t.Put("locked.zsc", "x");
+    chmod((t / "locked.zsc").c_str(), 0);
+    EXPECT_TRUE(IsUnreadableEntry(t / "locked.zsc"));
+  }
+}
+
+TEST(SweepTemporaries, RemovesWhatDeadWritersLeftAndNothingElse) {
+  TempFolder t;
+  // A pid that has certainly ended: a child that has been waited for.
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string deadPid = std::to_string(dead);
+  const std::string livePid = std::to_string(getpid());
+  t.Put(".config.zsc.tmp" + deadPid + "-3", "torn");
+  t.Put(".profile1.damaged-20240101-000000.zsc.tmp" + deadPid + "-0", "torn");
+  t.Put(".config.zsc.tmp" + livePid + "-4", "being written");
+  t.Put(".notes.tmp" + deadPid, "no counter: not ours");
+  t.Put("config.zsc", "whole");
+  SweepTemporaries(t.path());
+  EXPECT_EQ(Names(t.path(), "*"),
+            (std::vector<std::string>{".config.zsc.tmp" + livePid + "-4", ".notes.tmp" + deadPid, "config.zsc"}));
+}

@@ -99,6 +99,18 @@ TEST(HeadlessWindow, APictureOfAnotherSizeIsFittedCentredAndPointerPositionsFoll
   }
 }
 
+TEST(DisplayWindow, ACursorHiddenBeforeTheDisplayStaysHiddenOnceItIsUp) {
+  QV_REQUIRE_DISPLAY();
+  ShutdownVideo();
+  while (ShowCursor(false) >= 0) {
+  }
+  ASSERT_TRUE(InitVideo());
+  EXPECT_FALSE(IsCursorShown());
+  while (ShowCursor(true) < 0) {
+  }
+  EXPECT_TRUE(IsCursorShown());
+}
+
 TEST(DisplayWindow, ShowsHidesAndCoversTheDesktopInFullScreen) {
   QV_REQUIRE_DISPLAY();
   setenv("QUILLAVEN_ASSUME_FOREGROUND", "1", 1);
