@@ -281,8 +281,6 @@ cInterpreter::ScriptCheck cInterpreter::RunCheckedScript(const cString& scriptNa
     if (file && file->IsUnreadable()) {
       check.damaged = true;
       Log(cString("Cannot read script '") + fileName + "'. It is there but cannot be read.", 2);
-    } else {
-      Log(cString("File '") + fileName + "' not found.", 2);
     }
     if (file) fileSystem->Close(file);
     return check;

@@ -71,7 +71,7 @@ class cInterpreter : public cModule {
   // leaves out. Whole lines run; a cut line and a line with a NUL do not. One warning names the
   // file, the first faulty line and the reason, and the file system keeps the bytes, so that they
   // are copied aside before the file is next written (cFileSystem::WatchFile). A file that is
-  // there but cannot be read is damaged and not found.
+  // there but cannot be read is damaged and not found; a missing file is neither, and logs nothing.
   ScriptCheck RunCheckedScript(const cString& scriptName, cModule* context);
 
   // Registry.
