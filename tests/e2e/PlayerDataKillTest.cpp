@@ -1,0 +1,193 @@
+// The real program killed (SIGKILL) at a random moment of a start-up script that writes the
+// player's files a hundred times over: switching to the profile ("LastProfile", which writes the
+// configuration and the profile) after each of a rising row of high scores. Whatever the moment,
+// each file is the one from before the run or one of the versions the script writes, whole; the
+// next start finds no damage and leaves no temporary file behind. 100 runs in four tests; each
+// test prints its seed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/ProgramRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kProgram = QV_BINARY_DIR "/quillaven";
+constexpr const char* kInitialised = "Zarvo: Application initialized.";
+constexpr const char* kFirstSwitch = "Game[GAME]: Setting profile to 'profile1'.";
+constexpr int kSwitches = 100;
+constexpr int kRunsPerTest = 25;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const std::string kSettings = "screensize 640 480\r\nfullscreen 0\r\ncustomcursors 1\r\n";
+const std::string kVolumes = "SFXVolume 0.50\r\nMusicVolume 0.40\r\n";
+
+// The table after `entries` scores of the script: its rising scores first, then what is left of
+// the ten that were there before ("Q1" 100 down to "Q10" 10).
+std::string Table(int entries) {
+  std::string out;
+  for (int r = 0; r < 10; ++r) {
+    char line[96];
+    if (r < entries) {
+      std::snprintf(line, sizeof line, "HighScore level_1_01 \"P\" %d.000\r\n", 1000 + entries - r);
+    } else {
+      const int q = r - entries + 1;
+      std::snprintf(line, sizeof line, "HighScore level_1_01 \"Q%d\" %d.000\r\n", q, 110 - 10 * q);
+    }
+    out += line;
+  }
+  return out;
+}
+
+const std::string kConfigBefore = kSettings + Table(0) + kVolumes;
+const std::string kProfileBefore =
+    "sp \"PlayerName\" \"P\"\r\nsp \"SFXVolume\" 0.5\r\nsp \"MusicVolume\" 0.4\r\nsp \"ImproveToken0\" 2\r\n"
+    "sp \"ImproveToken1\" 4\r\n";
+const std::string kOther = "sp \"PlayerName\" \"Other\"\r\n";
+
+// The configuration as the script's switch after `entries` scores writes it.
+std::string ConfigVersion(int entries) { return kSettings + Table(entries) + kVolumes + "LastProfile profile1\r\n"; }
+
+std::string Script() {
+  std::string script;
+  for (int i = 1; i <= kSwitches; ++i) {
+    script += "HighScore level_1_01 \"P\" " + std::to_string(1000 + i) + "\r\n";
+    script += "LastProfile profile1\r\n";
+  }
+  return script;
+}
+
+class PlayerDataKill : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display && *display) << "these tests need a display (DISPLAY is not set)";
+    ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
+    char pattern[] = "/tmp/qv-kill-XXXXXX";
+    root_ = mkdtemp(pattern);
+    work_ = root_ + "/work";
+    fs::create_directories(work_ + "/Data/Scripts");
+    fs::create_directories(root_ + "/runtime");
+    fs::permissions(root_ + "/runtime", fs::perms::owner_all);
+    env_ = {{"XDG_DATA_HOME", root_ + "/data"},
+            {"XDG_RUNTIME_DIR", root_ + "/runtime"},
+            {"QUILLAVEN_EDITOR_SOCKET", root_ + "/runtime/editor.sock"},
+            {"QUILLAVEN_ASSUME_FOREGROUND", "1"},
+            {"QUILLAVEN_NO_DIALOGS", "1"},
+            {"SDL_AUDIODRIVER", "dummy"}};
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+
+  std::string User(const std::string& name) const { return root_ + "/data/Corvane/Brindlewick/" + name; }
+  void PutFilesBefore() const {
+    fs::remove_all(root_ + "/data");
+    Put(User("config.zsc"), kConfigBefore);
+    Put(User("profile1.zsc"), kProfileBefore);
+    Put(User("profile2.zsc"), kOther);
+  }
+  void PutInit(const std::string& script) const { Put(work_ + "/Data/Scripts/init.zsc", script); }
+  bool Start(ProgramRunner& game) const { return game.Start(kProgram, {}, work_, env_); }
+  std::vector<std::string> UserFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root_ + "/data/Corvane/Brindlewick")) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string root_, work_;
+  std::vector<std::pair<std::string, std::string>> env_;
+};
+
+TEST_P(PlayerDataKill, EveryFileIsTheOldOneOrAWholeNewVersionAndTheNextStartFindsNoDamage) {
+  const unsigned seed = static_cast<unsigned>(std::random_device{}()) ^ static_cast<unsigned>(GetParam() * 7919);
+  std::printf("PlayerDataKill seed %u\n", seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  const std::string script = Script();
+
+  // A run to its end: the last version, the profile as the script writes it, and how long the
+  // script takes.
+  PutFilesBefore();
+  PutInit(script);
+  std::string profileWritten;
+  double scriptMs = 0;
+  {
+    ProgramRunner game;
+    ASSERT_TRUE(Start(game));
+    ASSERT_TRUE(game.WaitForLine(kFirstSwitch)) << game.Text();
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
+    scriptMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    game.Signal(SIGKILL);
+    game.WaitExit();
+    ASSERT_EQ(Slurp(User("config.zsc")), ConfigVersion(kSwitches));
+    profileWritten = Slurp(User("profile1.zsc"));
+    ASSERT_NE(profileWritten, kProfileBefore);
+    ASSERT_EQ(profileWritten.substr(profileWritten.size() - 4), "\r\n\r\n");
+  }
+  std::set<std::string> configs = {kConfigBefore};
+  for (int i = 1; i <= kSwitches; ++i) configs.insert(ConfigVersion(i));
+
+  for (int run = 0; run < kRunsPerTest; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    PutFilesBefore();
+    PutInit(script);
+    {
+      ProgramRunner game;
+      ASSERT_TRUE(Start(game));
+      ASSERT_TRUE(game.WaitForLine(kFirstSwitch)) << game.Text();
+      const int waitUs = std::uniform_int_distribution<int>(0, static_cast<int>(scriptMs * 1000.0))(random);
+      std::this_thread::sleep_for(std::chrono::microseconds(waitUs));
+      game.Signal(SIGKILL);
+      game.WaitExit();
+    }
+    EXPECT_EQ(configs.count(Slurp(User("config.zsc"))), 1u) << Slurp(User("config.zsc"));
+    const std::string profile = Slurp(User("profile1.zsc"));
+    EXPECT_TRUE(profile == kProfileBefore || profile == profileWritten) << profile;
+    EXPECT_EQ(Slurp(User("profile2.zsc")), kOther);
+
+    // The next start: no damage, no temporary file, nothing kept aside.
+    PutInit("\r\n");
+    ProgramRunner next;
+    ASSERT_TRUE(Start(next));
+    ASSERT_TRUE(next.WaitForLine(kInitialised)) << next.Text();
+    EXPECT_FALSE(next.HasLine("Cannot read script")) << next.Text();
+    EXPECT_FALSE(next.HasLine("Kept the")) << next.Text();
+    next.Signal(SIGKILL);
+    next.WaitExit();
+    EXPECT_EQ(UserFiles(), (std::vector<std::string>{"config.zsc", "profile1.zsc", "profile2.zsc"}));
+    if (HasFailure()) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HundredRuns, PlayerDataKill, ::testing::Values(1, 2, 3, 4));
+
+}  // namespace
