@@ -516,6 +516,12 @@ cGame::cHighScores* cGame::GetHighScoreTable(int32_t index) const {
 }
 
 int32_t cGame::AddHighScore(const cString& levelName, const cString& playerName, float score) {
+  // The score as the file writes it (three decimals), so that a table read back is the one
+  // written. One below 0 or beyond the float range changes nothing: the empty places (0) would
+  // stand above it, and a table of nothing but empty places would read back as the defaults.
+  if (!std::isfinite(score)) return kNotEntered;
+  const float kept = AsWritten(score);
+  if (!(kept >= 0.0f)) return kNotEntered;
   cHighScores* table = FindHighScores(levelName);
   if (!table) {
     table = new cHighScores;
@@ -524,15 +530,13 @@ int32_t cGame::AddHighScore(const cString& levelName, const cString& playerName,
       char id[16];
       FormatText(id, "HINAMES_%02d", static_cast<int>(r + 1));
       table->names[r] = cInterpreter::GetText(id);
-      table->scores[r] = score == 0.0f ? kDefaultScores[r] : 0.0f;
+      table->scores[r] = kept == 0.0f ? kDefaultScores[r] : 0.0f;
     }
     table->name = levelName;
     highScores.Add(table);
   }
-  // Kept as the file writes it, so that a table read back is the one written. Scores at or below
-  // 0 are never entered: the empty entries (0) would then stand above them.
-  const float kept = AsWritten(score);
-  if (!(kept > 0.0f) || std::isinf(kept)) return kNotEntered;
+  // A score of 0 only makes sure the table exists.
+  if (kept == 0.0f) return kNotEntered;
   int32_t rank = 0;
   while (rank < kHighScoreCount && table->scores[rank] >= kept && table->scores[rank] != 0.0f) ++rank;
   if (rank == kHighScoreCount) return kNotEntered;

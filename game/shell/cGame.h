@@ -100,7 +100,8 @@ class cGame : public cZarvo {
   // the volumes and the cursor from it and writes the configuration.
   void SetProfile(const cString& name);
   // Enters a score into the level's table (made when missing; a score of 0 asks only for the
-  // table, which then starts with the default scores). Answers the rank 0 to 9, or kNotEntered.
+  // table, which then starts with the default scores; one below 0 or beyond the float range does
+  // nothing). Answers the rank 0 to 9, or kNotEntered.
   int32_t AddHighScore(const cString& levelName, const cString& playerName, float score);
   // AddHighScore for the current level and the current profile's player; kNotEntered without
   // either.

@@ -2,6 +2,7 @@
 // file read back to the same tables, and switching the player profile.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,15 @@ TEST(cGameHighScoreTest, ScoresTakeTheFirstPlaceBelowThemAndTiesGoBelow) {
   EXPECT_EQ(Table(game.FindHighScores("level_1_02")),
             "Top=300000 Name01=250000 Name02=225000 Name03=200000 Tie=200000 Name04=175000 Name05=150000 "
             "Name06=125000 Name07=100000 Name08=75000 ");
-  // A score is kept as the file writes it: three decimals.
+  // A score is kept as the file writes it: three decimals; one that reads as 0 asks for the table.
   game.AddHighScore("level_1_03", "P", 10.12349f);
   EXPECT_EQ(game.FindHighScores("level_1_03")->scores[0], 10.123f);
+  EXPECT_EQ(game.AddHighScore("level_1_04", "P", 0.0004f), cGame::kNotEntered);
+  EXPECT_EQ(game.FindHighScores("level_1_04")->scores[0], 250000.0f);
+  // Below 0 or beyond the float range, nothing changes, not even a table is made.
+  EXPECT_EQ(game.AddHighScore("level_1_05", "P", -1.0f), cGame::kNotEntered);
+  EXPECT_EQ(game.AddHighScore("level_1_05", "P", INFINITY), cGame::kNotEntered);
+  EXPECT_EQ(game.FindHighScores("level_1_05"), nullptr);
 
   // The current level and player.
   EXPECT_EQ(game.SubmitHighScore(1000), cGame::kNotEntered);
