@@ -106,16 +106,20 @@ cGame::~cGame() {
 cGame* cGame::GetGame() { return dynamic_cast<cGame*>(cZarvo::GetInstance()); }
 
 void cGame::SetWorld(cGameWorld* gameWorld) {
-  if (world && ownsWorld && world != gameWorld) {
+  if (world == gameWorld) return;
+  if (world && ownsWorld) {
     RemoveChild(world);
     delete world;
   }
   world = gameWorld;
   ownsWorld = false;
+  // The editor must never keep a world that is gone.
+  if (editor) editor->SetWorld(gameWorld);
 }
 
 void cGame::SetMenu(cMenuInterface* gameMenu) {
-  if (menu && ownsMenu && menu != gameMenu) {
+  if (menu == gameMenu) return;
+  if (menu && ownsMenu) {
     if (cInterface* root = GetInterface()) root->RemoveObject(menu);
     delete menu;
   }
@@ -124,7 +128,8 @@ void cGame::SetMenu(cMenuInterface* gameMenu) {
 }
 
 void cGame::SetProfile(cProfile* gameProfile) {
-  if (profile != gameProfile) DropProfile();
+  if (profile == gameProfile) return;
+  DropProfile();
   profile = gameProfile;
   ownsProfile = false;
 }
@@ -262,6 +267,8 @@ void cGame::LoadProfileList() {
 }
 
 void cGame::OnShutdown() {
+  // What others handed in stays theirs, but the game lets go of it like of its own.
+  level = nullptr;
   DropProfile();
   highScores.DeleteAll();
   profiles.DeleteAll();
@@ -269,9 +276,9 @@ void cGame::OnShutdown() {
   if (menu && ownsMenu) {
     if (cInterface* root = GetInterface()) root->RemoveObject(menu);
     delete menu;
-    menu = nullptr;
-    ownsMenu = false;
   }
+  menu = nullptr;
+  ownsMenu = false;
   if (editor) {
     RemoveChild(editor);
     delete editor;
@@ -280,9 +287,9 @@ void cGame::OnShutdown() {
   if (world && ownsWorld) {
     RemoveChild(world);
     delete world;
-    world = nullptr;
-    ownsWorld = false;
   }
+  world = nullptr;
+  ownsWorld = false;
   if (loadScreen) {
     cLoadScreen::Delete(loadScreen);
     loadScreen = nullptr;
@@ -462,6 +469,10 @@ void cGame::WriteConfig() {
   }
   const cString text = GetConfigText();
   cFS_File* file = files->Open(kConfigFile);
+  if (!file) {
+    Log(cString("Cannot write the configuration. File '") + kConfigFile + "' was not written.", 2);
+    return;
+  }
   file->FreeData();
   bool written = file->Write(text.GetLength(), text.CStr());
   written = files->Close(file) && written;

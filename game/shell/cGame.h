@@ -122,7 +122,8 @@ class cGame : public cZarvo {
   cLoadScreen* GetLoadScreen() const { return loadScreen; }
   cEditor* GetEditor() const { return editor; }
   // Hand the game an object it does not own (its owner deletes it); one the game made is deleted
-  // first. Without a menu the menu counts as closed.
+  // first, and the editor is given the new world. OnShutdown lets go of all of them. Without a
+  // menu the menu counts as closed.
   void SetWorld(cGameWorld* gameWorld);
   void SetLevel(cLevel* gameLevel) { level = gameLevel; }
   void SetProfile(cProfile* gameProfile);

@@ -131,6 +131,10 @@ bool cProfile::Save() {
     return false;
   }
   cFS_File* file = files->Open(path);
+  if (!file) {
+    Log(cString("Cannot save profile '") + fileName + "'. File '" + path + "' was not written.", 2);
+    return false;
+  }
   file->FreeData();
   bool written = file->WriteLine(SaveScript("", false));
   written = files->Close(file) && written;

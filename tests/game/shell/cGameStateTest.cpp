@@ -2,12 +2,14 @@
 // start-up and shut-down, and the quit request.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/editor/cEditor.h"
 #include "game/shell/cLoadScreen.h"
 #include "game/shell/cMenuInterface.h"
+#include "game/shell/cProfile.h"
 #include "game/world/cGameWorld.h"
 #include "gui/cFader.h"
 #include "gui/cInterface.h"
@@ -196,6 +198,37 @@ TEST(cGameStateTest, StartUpMakesItsPartsInOrderAndShutDownTakesThemAway) {
   app.Run("reset");
   EXPECT_NE(game.GetLoadScreen(), nullptr);
   EXPECT_EQ(game.GetProfileCount(), 8);
+}
+
+TEST(cGameStateTest, ObjectsHandedInReplaceTheGamesOwnAndStayTheirOwners) {
+  GameApp<> app;
+  app.Start();
+  cGame& game = *app.game;
+  const int32_t children = game.GetChildCount();
+  auto handedWorld = std::make_unique<cGameWorld>();
+  auto handedMenu = std::make_unique<cMenuInterface>();
+  auto handedProfile = std::make_unique<cProfile>();
+  cInterface* root = game.GetInterface();
+  const int32_t widgets = root->GetObjectCount();
+  for (int pass = 0; pass < 2; ++pass) {
+    // The second pass hands in the same objects again: nothing changes.
+    game.SetWorld(handedWorld.get());
+    game.SetMenu(handedMenu.get());
+    game.SetProfile(handedProfile.get());
+    EXPECT_EQ(game.GetWorld(), handedWorld.get());
+    EXPECT_EQ(game.GetEditor()->GetWorld(), handedWorld.get());
+    EXPECT_EQ(game.GetChildCount(), children - 1);  // the game's own world went
+    EXPECT_EQ(root->GetObjectCount(), widgets - 1);  // and its own menu
+    EXPECT_EQ(game.GetMenu(), handedMenu.get());
+    EXPECT_EQ(game.GetProfile(), handedProfile.get());
+  }
+  // Shut-down lets go of them without deleting them; the objects are deleted after the game's
+  // last look at them, so a game that kept or deleted one shows here under the sanitizers.
+  game.OnShutdown();
+  EXPECT_EQ(game.GetWorld(), nullptr);
+  EXPECT_EQ(game.GetMenu(), nullptr);
+  EXPECT_EQ(game.GetProfile(), nullptr);
+  EXPECT_EQ(handedWorld->GetParent(), nullptr);
 }
 
 TEST(cGameStateTest, WithTheEditorToolTheMenuStartsClosedAndTheEditorScriptRuns) {
