@@ -8,6 +8,8 @@
 #include "game/shell/cGameInterface.h"
 #include "game/world/cGameWorld.h"
 
+static_assert(cLevel::kMaxBoardTokenCount == cTokenGrid::kMaxSize, "the grid mirrors the cell table");
+
 namespace {
 bool OnBoard(int32_t row, int32_t column) {
   return row >= 0 && row < cLevel::kMaxBoardTokenCount && column >= 0 && column < cLevel::kMaxBoardTokenCount;
@@ -16,7 +18,6 @@ bool OnBoard(int32_t row, int32_t column) {
 
 cLevel::cLevel() {
   SetType("LEVEL");
-  for (int32_t& kind : tokenGrid) kind = -1;
   RegisterProperty("BoardTokenCount", kPropBoardTokenCount, 5.0f, 0);
   RegisterProperty("Save_Mana", kPropSaveMana, 0.0f, 0);
   RegisterProperty("Save_EnemyMana", kPropSaveEnemyMana, 0.0f, 0);
@@ -74,7 +75,7 @@ int32_t cLevel::SyncTokenGrid() {
       const ceField* field = cells[row * kMaxBoardTokenCount + column];
       const ceToken* token = field ? field->GetToken() : nullptr;
       const bool empty = !token || field->GetIncoming();
-      tokenGrid[column * kMaxBoardTokenCount + row] = empty ? -1 : token->GetKindIndex();
+      tokenGrid.Set(row, column, empty ? -1 : token->GetKindIndex());
     }
   }
   return n;
@@ -82,7 +83,7 @@ int32_t cLevel::SyncTokenGrid() {
 
 int32_t cLevel::GetGridKind(int32_t row, int32_t column) const {
   if (row < 0 || row >= boardTokenCount || column < 0 || column >= boardTokenCount) return -1;
-  return tokenGrid[column * kMaxBoardTokenCount + row];
+  return tokenGrid.At(row, column);
 }
 
 void cLevel::DamageEnemy(float amount) {

@@ -11,6 +11,7 @@
 
 #include "base/cString.h"
 #include "core/cModule.h"
+#include "game/world/cTokenGrid.h"
 
 class ceField;
 
@@ -44,6 +45,8 @@ class cLevel : public cModule {
   int32_t SyncTokenGrid();
   // The grid's kind at (row, column); -1 outside the board.
   int32_t GetGridKind(int32_t row, int32_t column) const;
+  cTokenGrid& GetTokenGrid() { return tokenGrid; }
+  const cTokenGrid& GetTokenGrid() const { return tokenGrid; }
 
   // Marks the board for match resolution; the flag holds until the matches are resolved.
   void ScheduleMatchCheck() { matchCheckPending = true; }
@@ -91,7 +94,7 @@ class cLevel : public cModule {
  private:
   int32_t boardTokenCount = 0;
   ceField* cells[kMaxBoardTokenCount * kMaxBoardTokenCount] = {};     // row x 16 + column
-  int32_t tokenGrid[kMaxBoardTokenCount * kMaxBoardTokenCount] = {};  // column x 16 + row
+  cTokenGrid tokenGrid;
   bool matchCheckPending = false;
   bool lastPushFromFarEnd = false;
   float playerMana = 0.0f;
