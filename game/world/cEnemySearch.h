@@ -15,9 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Maths.h"
 #include "game/world/cTokenGrid.h"
-
-class cRandom;
 
 // The enemy's weights for the five kinds of pick, in the order they are walked (perfect last).
 struct cEnemyChances {
@@ -35,6 +34,71 @@ struct cEnemyChoiceRules {
   bool survival = false;
   int32_t difficulty = 0;
 };
+
+// The bands of a choice over candidates in descending order of score: good 0 .. good - 1,
+// medium good .. bad - 1, bad bad .. count - 1. A band of scores 3 and up leads, scores of 1 and
+// below trail.
+struct cEnemyBands {
+  int32_t good = 0;
+  int32_t bad = 0;
+};
+
+template <typename ScoreAt>
+cEnemyBands FindEnemyBands(int32_t count, const ScoreAt& scoreAt) {
+  cEnemyBands bands;
+  if (scoreAt(0) >= 3.0f) {
+    bands.good = count - 1;
+    for (int32_t i = 1; i < count - 1; ++i) {
+      if (scoreAt(i) < 3.0f) {
+        bands.good = i;
+        break;
+      }
+    }
+  }
+  bands.bad = count - 1;
+  if (scoreAt(count - 1) <= 1.0f) {
+    bands.bad = 0;
+    for (int32_t i = count - 2; i >= 0; --i) {
+      if (scoreAt(i) > 1.0f) {
+        bands.bad = i;
+        break;
+      }
+    }
+  }
+  if (bands.bad < bands.good) bands.good = bands.bad;
+  return bands;
+}
+
+// The index picked among `count` candidates in descending order of score (-1 when there is
+// none, drawing nothing). Draws, from the level's random: R, then the pick's index unless its
+// range holds one candidate or none (it takes its lower bound), then the replacement of a bad
+// pick the same way.
+template <typename ScoreAt>
+int32_t ChooseEnemyCandidate(int32_t count, const ScoreAt& scoreAt, cRandom& random, const cEnemyChances& chances,
+                             const cEnemyChoiceRules& rules) {
+  if (count <= 0) return -1;
+  const cEnemyBands bands = FindEnemyBands(count, scoreAt);
+  auto pick = [&random](int32_t from, int32_t span) {
+    return span <= 1 ? from : from + static_cast<int32_t>(random.NextInt(static_cast<uint32_t>(span)));
+  };
+  const float total = chances.random + chances.bad + chances.medium + chances.good + chances.perfect;
+  const float drawn = random.NextFraction() * total;
+  float sum = chances.random;
+  if (sum > drawn) return pick(0, count);
+  sum += chances.bad;
+  if (sum > drawn) {
+    const int32_t index = pick(bands.bad, count - bands.bad);
+    if (!rules.hasProfile) return index;
+    if (rules.survival || rules.difficulty == 2) return pick(bands.good, bands.bad - bands.good);
+    if (rules.difficulty == 1) return pick(0, count);
+    return index;
+  }
+  sum += chances.medium;
+  if (sum > drawn) return pick(bands.good, bands.bad - bands.good);
+  sum += chances.good;
+  if (sum > drawn) return pick(0, bands.good);
+  return 0;
+}
 
 class cEnemySearch {
  public:
@@ -65,10 +129,10 @@ class cEnemySearch {
   // Bytes the search holds, its lists included.
   size_t GetMemoryUse() const { return sizeof(*this) + (candidates.capacity() + batch.capacity()) * sizeof(uint64_t); }
 
-  // The index of the candidate picked (-1 when there is none, drawing nothing). Draws, from the
-  // level's random: R, then the pick's index unless its range holds one candidate or none, then
-  // the replacement of a bad pick the same way.
-  int32_t Choose(cRandom& random, const cEnemyChances& chances, const cEnemyChoiceRules& rules) const;
+  // The candidate picked (see ChooseEnemyCandidate).
+  int32_t Choose(cRandom& random, const cEnemyChances& chances, const cEnemyChoiceRules& rules) const {
+    return ChooseEnemyCandidate(GetCandidateCount(), [this](int32_t i) { return GetScore(i); }, random, chances, rules);
+  }
 
  private:
   void StepShared(const cTokenGrid& levelGrid, int32_t n, int32_t end, const int32_t nextTokens[3], float damp,
