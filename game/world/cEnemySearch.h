@@ -114,6 +114,8 @@ class cEnemySearch {
   // Forgets every candidate and starts a search; the grid's recorded moves and score are
   // cleared, as every sequence starts from the grid as it stands with none.
   void Clear(cTokenGrid& levelGrid);
+  // Deletes every candidate (the level's reset); the search state stays.
+  void ForgetCandidates() { candidates.clear(); }
   // One step: the next 250 sequence numbers below 8n^3, n being the level's board size (0 to
   // 16; any other size has no sequences). The grid, the queue and the enemy's values may differ
   // from one step to the next; each step reads them as they are.
