@@ -74,10 +74,17 @@ const char* const kPickNames[5] = {"random", "bad", "medium", "good", "perfect"}
 constexpr cEnemyChances kMixed = {10, 15, 25, 30, 20};
 constexpr cEnemyChoiceRules kRules = {true, false, 0};
 
+// The worst step is the slowest step of a decision, each step taken at its best over the
+// repeats, so that a preempted step does not stand for the search.
 struct Timing {
   double decision = 0;  // seconds per decision
   double worstStep = 0;
-  int32_t steps = 0;
+  std::vector<double> bestSteps;
+  void Record(int32_t step, double seconds) {
+    if (static_cast<size_t>(step) >= bestSteps.size()) bestSteps.resize(step + 1, 1e30);
+    bestSteps[step] = std::min(bestSteps[step], seconds);
+  }
+  void Finish() { worstStep = *std::max_element(bestSteps.begin(), bestSteps.end()); }
 };
 
 Timing TimeOurs(const Case& k, int32_t repeats) {
@@ -89,16 +96,15 @@ Timing TimeOurs(const Case& k, int32_t repeats) {
   for (int32_t rep = 0; rep < repeats; ++rep) {
     cRandom random(k.seed);
     search.Clear(level);
-    t.steps = 0;
-    while (search.IsSearching()) {
+    for (int32_t step = 0; search.IsSearching(); ++step) {
       const Clock::time_point a = Clock::now();
       search.Step(level, k.n, k.queue, k.damp, k.favourite);
       if (!search.IsSearching()) picked += search.Choose(random, kMixed, kRules);
-      t.worstStep = std::max(t.worstStep, Seconds(Clock::now() - a));
-      ++t.steps;
+      t.Record(step, Seconds(Clock::now() - a));
     }
   }
   t.decision = Seconds(Clock::now() - start) / repeats;
+  t.Finish();
   if (picked < 0) std::printf("(no candidates)\n");
   return t;
 }
@@ -113,16 +119,15 @@ Timing TimeReference(const Case& k, int32_t repeats) {
   for (int32_t rep = 0; rep < repeats; ++rep) {
     enemyref::Random random{k.seed};
     search.ClearAIMoves();
-    t.steps = 0;
-    while (search.aiSearching) {
+    for (int32_t step = 0; search.aiSearching; ++step) {
       const Clock::time_point a = Clock::now();
       search.SearchAIMoves(k.n, k.queue, k.damp, static_cast<float>(k.favourite));
       if (!search.aiSearching) picked += search.Choose(random, chances, true, false, 0);
-      t.worstStep = std::max(t.worstStep, Seconds(Clock::now() - a));
-      ++t.steps;
+      t.Record(step, Seconds(Clock::now() - a));
     }
   }
   t.decision = Seconds(Clock::now() - start) / repeats;
+  t.Finish();
   if (picked < 0) std::printf("(no candidates)\n");
   return t;
 }
