@@ -1,7 +1,8 @@
 // The duel's data as the game asks for it: every name the code and the scripts use has its file,
-// and the token, actor, level, world and start-up scripts run through the interpreter against
-// modules that carry the properties and commands of their classes, without a single complaint,
-// setting what the game needs of them.
+// and the actor and start-up scripts run through the interpreter against modules that carry the
+// properties and commands of their classes, without a single complaint, setting what the game
+// needs of them in the order it needs it. (Token kinds and world scripts run on their real
+// classes: tests/game/entities/EntityDataTest.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,39 +106,6 @@ TEST(DuelDataTest, EveryScriptHasCrLfLineEnds) {
   EXPECT_GE(scripts, 13);
 }
 
-TEST(DuelDataTest, TokenScriptsGiveTheSevenKindsInPowerUpOrder) {
-  BuiltDataEnv env;
-  env.interpreter->LoadLanguage();
-  env.manager->CreateBuiltIns(0);
-  const std::vector<std::string> kinds = ScriptsIn("Data/Scripts/tokens");
-  const char* images[] = {"token_dragon", "token_griffin", "token_basilisk", "token_sun", "token_moon", "token_star", "token_void"};
-  const char* powerUps[] = {"PU_FIREBALL", "PU_BLIZZARD", "PU_LIGHTNING", "PU_SUNBEAM", "PU_FREEZE", "PU_COLOR", "PU_VORTEX"};
-  ASSERT_EQ(kinds.size(), 7u);
-  for (size_t k = 0; k < kinds.size(); ++k) {
-    SCOPED_TRACE(kinds[k]);
-    auto token = TokenProbe(kinds[k]);
-    RunClean(env, token.get(), "scripts/tokens/" + kinds[k]);
-    const std::string image = token->Text("Image"), powerUp = token->Text("PowerUp");
-    EXPECT_EQ(image, images[k]);
-    EXPECT_EQ(powerUp, powerUps[k]);
-    EXPECT_TRUE(SixHexDigits(token->Text("Color"))) << token->Text("Color");
-    // Without a material the token's picture is not drawn.
-    EXPECT_TRUE(env.manager->FindMaterial(token->Text("Material").c_str())) << token->Text("Material");
-    // A factor of the token's size.
-    EXPECT_GT(token->Number("ShadowSize"), 0.5f);
-    EXPECT_LT(token->Number("ShadowSize"), 3.0f);
-    EXPECT_GT(token->Number("DefaultChance"), 0.0f);
-    for (const char* grade : {"_01", "_02", "_03", "_glitter"})
-      EXPECT_TRUE(fs::is_regular_file("Data/Textures/tokens/" + image + grade + ".ztx")) << grade;
-    for (const char* grade : {"_01", "_02", "_03"})
-      EXPECT_TRUE(fs::is_regular_file("Data/Textures/tokens/" + Lower(powerUp) + grade + ".ztx")) << grade;
-    for (const char* id : {"NameText", "DescText", "DescTextB", "PowerUp"}) EXPECT_TRUE(HasText(token->Text(id))) << id;
-    // The potion of the token upgrade screen and the label of the in-game vial.
-    EXPECT_TRUE(fs::is_regular_file("Data/Textures/gui/story/" + token->Text("Vial") + ".ztx")) << token->Text("Vial");
-    EXPECT_TRUE(fs::is_regular_file("Data/Textures/gui/main/" + token->Text("VialLabel") + ".ztx")) << token->Text("VialLabel");
-  }
-}
-
 // The parts of a model that each of the materials 1 to 3 goes on, for the class (the actor's
 // Material1 goes on "clothes" unless the class is quillaven, wingeddemon or witch; Material2 on
 // "clothes" for quillaven and witch).
@@ -221,121 +189,6 @@ TEST(DuelDataTest, ActorScriptsLoadTheirModelAnimationsAndMaterialsInOrder) {
   }
   // Every winged demon beats its wings with the one wing sound.
   EXPECT_TRUE(fs::is_regular_file("Data/Audio/sfx/actor_wingeddemon_wings_idle.ogg"));
-}
-
-// Where the board camera stands and looks before and after "start" (and at the potion, scroll and
-// timed levels after it), on screens from 4:3 to 16:10: narrower screens pull it back by f.
-struct Framing {
-  double eye[3], target[3];
-};
-std::vector<Framing> BoardFramings(double aspect, bool duel) {
-  const double f = (std::max(1.0, 1920.0 / (1200.0 * aspect)) - 1) * 0.5 + 1;
-  std::vector<Framing> out{{{0, 110, -75}, {0, 0, -20}}};
-  if (duel) {
-    out.push_back({{0, 82.5 * f, -87.5 * f}, {0, 3, 0}});
-  } else {
-    out.push_back({{12, 62.5, -92.5}, {14, 5, 0}});
-  }
-  return out;
-}
-
-TEST(DuelDataTest, WorldScriptsSpawnTheirScenesWithTheDuellistsOnTheirSidesInView) {
-  BuiltDataEnv env;
-  const std::vector<std::string> worlds = ScriptsIn("Data/Worlds");
-  ASSERT_EQ(worlds, (std::vector<std::string>{"ember_01", "meadow_01", "menu_01", "moor_01", "peaks_01"}));
-  std::set<int> treasureGroups;
-  for (const std::string& name : worlds) {
-    SCOPED_TRACE(name);
-    auto world = WorldProbe(env);
-    RunClean(env, world.get(), "Worlds/" + name);
-    EXPECT_EQ(world->Number("FogType"), 1.0f);
-    for (const char* sound : {"AmbientSfx", "Ambient2Sfx"})
-      EXPECT_TRUE(fs::is_regular_file("Data/Audio/" + world->Text(sound) + ".ogg")) << sound;
-    std::map<std::string, cScriptProbe*> bodies;
-    std::map<int, int> treasures;  // group (sub-index / 4) -> members
-    int foliage = 0, drops = 0;
-    for (int32_t i = 0; i < world->GetChildCount(); ++i) {
-      auto* body = static_cast<cScriptProbe*>(world->GetChildAt(i));
-      const std::string bodyName = body->name.CStr(), type = body->GetType().CStr();
-      SCOPED_TRACE(bodyName);
-      bodies[bodyName] = body;
-      foliage += type == "FOLIAGECONTROL";
-      if (bodyName.rfind("wp_drop_", 0) == 0) {
-        // The world drops onto "wp_drop_" and two digits, 00 to 39.
-        EXPECT_EQ(type, "WAYPOINT");
-        ASSERT_EQ(bodyName.size(), 10u);
-        EXPECT_LT(std::stoi(bodyName.substr(8)), 40);
-        ++drops;
-      }
-      if (type == "STATIC" || type == "ANIMATED") {
-        EXPECT_TRUE(fs::is_regular_file("Data/Models/" + body->Text("Model") + ".z3dt")) << body->Text("Model");
-      }
-      if (type == "ANIMATED") {
-        // "Animation" before "Model" puts the model's own animation into slot 1 and the named one
-        // into slot 0.
-        EXPECT_LT(body->Order("Animation"), body->Order("Model"));
-        for (const std::string& a : {body->Text("Model"), body->Text("Animation")})
-          EXPECT_TRUE(fs::is_regular_file("Data/Models/" + a + ".zant")) << a;
-      }
-      if (type == "COLLECTIBLE") {
-        // A hidden treasure: class 0, clickable; its sub-index names its level property
-        // "PowerUpFound" + (index / 4) + (index % 4), and the fourth of a group plays the find.
-        EXPECT_EQ(body->Number("Save_ClassID"), 0.0f);
-        EXPECT_EQ(body->Number("Save_Clickable"), 1.0f);
-        const float index = body->Number("Save_SubIndex");
-        ASSERT_TRUE(index >= 0 && index < 40 && index == std::floor(index)) << index;
-        ++treasures[int(index) / 4];
-      }
-    }
-    for (const auto& [group, count] : treasures) {
-      EXPECT_EQ(count, 4) << "treasure group " << group;
-      EXPECT_TRUE(treasureGroups.insert(group).second) << "treasure group " << group << " in two worlds";
-    }
-    EXPECT_GE(foliage, 1);
-    EXPECT_GE(drops, 1);
-    ASSERT_TRUE(bodies.count("light"));
-    EXPECT_EQ(std::string(bodies["light"]->GetType().CStr()), "LIGHT");
-    ASSERT_TRUE(bodies.count("wp_player") && bodies.count("wp_enemy"));
-    // Banners follow their floating poles: each "flag" N an animated pole with a "flagmodel" N.
-    for (int i = 1; i <= 3; ++i) {
-      const std::string flag = "flag" + std::to_string(i), banner = "flagmodel" + std::to_string(i);
-      EXPECT_EQ(bodies.count(flag), bodies.count(banner)) << flag;
-      if (!bodies.count(flag)) continue;
-      EXPECT_EQ(std::string(bodies[flag]->GetType().CStr()), "ANIMATED");
-      EXPECT_EQ(std::string(bodies[banner]->GetType().CStr()), "STATIC");
-    }
-    if (bodies.count("lavaeff")) {
-      EXPECT_FALSE(bodies["lavaeff"]->Text("Model").empty());
-    }
-    if (name == "menu_01") continue;  // framed by the menu's camera; no duel there
-    // The board of the level: its corner of (u, v) both negative holds the heroine's arrows, the
-    // opposite corner faces the enemy; board coordinates are the world turned back by 3 pi / 4.
-    for (const char* wp : {"wp_player", "wp_enemy"}) {
-      SCOPED_TRACE(wp);
-      const double x = bodies[wp]->Number("Position", 0), y = bodies[wp]->Number("Position", 1),
-                   z = bodies[wp]->Number("Position", 2);
-      const double c = std::cos(3 * kPiD / 4), s = std::sin(3 * kPiD / 4);
-      const double u = x * c + y * s, v = -x * s + y * c;
-      const double side = std::string(wp) == "wp_player" ? -1 : 1;
-      EXPECT_GT(u * side, 25.0);
-      EXPECT_GT(v * side, 25.0);
-      // Feet and head in every framing of the board camera; the heroine also in the framing of
-      // the levels without a rival.
-      for (double aspect : {4.0 / 3.0, 1.6}) {
-        for (bool duel : {true, false}) {
-          if (!duel && std::string(wp) != "wp_player") continue;
-          for (const Framing& cam : BoardFramings(aspect, duel)) {
-            for (double height : {0.0, -22.0}) {
-              const double p[3] = {x, y, z + height};
-              EXPECT_TRUE(InView(cam.eye, cam.target, p, aspect)) << "aspect " << aspect << " height " << height << " eye y " << cam.eye[1];
-            }
-          }
-        }
-      }
-    }
-  }
-  // Treasures in four worlds.
-  EXPECT_EQ(treasureGroups.size(), 4u);
 }
 
 TEST(DuelDataTest, InitScriptLoadsTheFirstLevel) {
