@@ -264,6 +264,7 @@ cFileSystem::cFileSystem() {
 cFileSystem::~cFileSystem() {
   // Files still open belong to their users; they are neither written back nor deleted here.
   openFiles_.Free();
+  reportedMissing_.DeleteAll();
   if (g_fileSystem == this) g_fileSystem = nullptr;
 }
 
@@ -295,6 +296,19 @@ cFS_File* cFileSystem::Open(const cString& name) {
   platform::ScopedLock hold(lock_);
   openFiles_.Add(file);
   return file;
+}
+
+void cFileSystem::ReportMissing(const cString& path) {
+  if (!platform::EnvFlag("QUILLAVEN_LOG_MISSING")) return;
+  {
+    platform::ScopedLock hold(lock_);
+    if (reportedMissing_.Find(path)) return;
+    auto* reported = new cSearchable;
+    if (!reported) return;
+    reported->name = path;
+    reportedMissing_.AddKeepName(reported);
+  }
+  Log("Data file '" + path + "' not found.", 2);
 }
 
 bool cFileSystem::Close(cFS_File* file) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/cArray.h"
+#include "base/cSearchableArray.h"
 #include "base/cSortable.h"
 #include "base/cString.h"
 #include "core/cModule.h"
@@ -117,6 +118,11 @@ class cFileSystem : public cModule {
   void Shutdown();
   bool IsInitialised() const { return initialised_; }
 
+  // A data file a loader looked for and did without (a picture, a sound: their absence is
+  // otherwise silent). With QUILLAVEN_LOG_MISSING set, as tests and test runs do, it is logged
+  // as "Data file '" + path + "' not found." once per path for the life of this file system.
+  void ReportMissing(const cString& path);
+
   // The root and the name below it that a name resolves to ("@x" -> per-user folder and "x").
   static void SplitName(const cString& name, cString& folder, cString& relativePath);
   int32_t GetOpenFileCount() const { return openFiles_.count; }
@@ -159,6 +165,7 @@ class cFileSystem : public cModule {
   bool initialised_ = false;
   bool shutDown_ = false;
   std::vector<KeptFile> kept_;
+  cSearchableArray reportedMissing_;  // the paths, owned
   // The main thread and the job thread both open and close files.
   platform::RecursiveMutex lock_;
 

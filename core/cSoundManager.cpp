@@ -7,6 +7,7 @@
 
 #include "base/MemoryManager.h"
 #include "core/cConsole.h"
+#include "core/cFileSystem.h"
 #include "platform/audio.h"
 #include "platform/files.h"
 
@@ -31,6 +32,10 @@ bool ResolveSoundFile(const cString& path, std::string& out) {
   const int32_t prefix = int32_t(sizeof kAudioFolder);  // the folder and its slash
   if (path.GetLength() < prefix) return false;
   return platform::ResolvePath(gAudioFolder.c_str(), path.CStr() + prefix, out);
+}
+
+void ReportMissingSound(const cString& path) {
+  if (cFileSystem* fs = cFileSystem::GetInstance()) fs->ReportMissing(path);
 }
 
 // Linear resampling of mono samples to the mixing rate. Answers the new block and its frame count.
@@ -252,6 +257,7 @@ bool cSoundChannel::OpenStream(int32_t offset) {
   StopStream();
   std::string file;
   bool opened = ResolveSoundFile(musicPath, file) && decoder.Open(file.c_str());
+  if (!opened && !file.empty() && !platform::IsFile(file)) ReportMissingSound(musicPath);
   // The music buffer is stereo: a mono stream is widened, anything with more channels is refused
   // rather than played as two of them.
   if (opened && decoder.GetChannels() != 1 && decoder.GetChannels() != kMusicChannels) {
@@ -483,8 +489,13 @@ cSoundData* cSoundManager::GetSound(const cString& name) {
   if (!ResolveSoundFile(path, file)) return nullptr;
   cOggReader reader;
   if (!reader.Open(file.c_str())) {
-    // A missing file is normal and silent; a file that is there but does not decode is not.
-    if (platform::IsFile(file)) Log("Cannot decode sound \"" + path + "\"", 2);
+    // A missing file is normal and silent (unless missing files are reported); a file that is
+    // there but does not decode is not.
+    if (platform::IsFile(file)) {
+      Log("Cannot decode sound \"" + path + "\"", 2);
+    } else {
+      ReportMissingSound(path);
+    }
     return nullptr;
   }
   const int64_t total = reader.GetTotalFrames();

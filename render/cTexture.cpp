@@ -473,6 +473,8 @@ bool cTexture::LoadFile(const cString& fileName, int32_t kind, bool withChannelD
   if (file->Exists() && file->IsLoaded()) {
     loaded = LoadFromMemory(fileName, file->GetData(), static_cast<size_t>(file->GetSize()), kind,
                             withChannelData);
+  } else if (!file->Exists()) {
+    fs->ReportMissing(file->GetFullPath());
   }
   fs->Close(file);
   return loaded;

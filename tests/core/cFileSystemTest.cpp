@@ -90,6 +90,29 @@ class FileSystemTest : public testing::Test {
   cFileSystem* files = nullptr;
 };
 
+TEST_F(FileSystemTest, AMissingDataFileIsReportedOncePerPathOnlyWhenAsked) {
+  const char* line = "FileSystem[FILESYSTEM]: Warning: Data file 'Data/Textures/a.ztx' not found.";
+  auto count = [](const std::string& text) {
+    return std::count(ConsoleCapture::Lines().begin(), ConsoleCapture::Lines().end(), text);
+  };
+  for (const char* value : {static_cast<const char*>(nullptr), "0", ""}) {
+    if (value) {
+      setenv("QUILLAVEN_LOG_MISSING", value, 1);
+    } else {
+      unsetenv("QUILLAVEN_LOG_MISSING");
+    }
+    files->ReportMissing("Data/Textures/a.ztx");
+  }
+  EXPECT_EQ(count(line), 0);
+  setenv("QUILLAVEN_LOG_MISSING", "1", 1);
+  files->ReportMissing("Data/Textures/a.ztx");
+  files->ReportMissing("Data/Audio/b.ogg");
+  files->ReportMissing("Data/Textures/a.ztx");
+  unsetenv("QUILLAVEN_LOG_MISSING");
+  EXPECT_EQ(count(line), 1);
+  EXPECT_EQ(count("FileSystem[FILESYSTEM]: Warning: Data file 'Data/Audio/b.ogg' not found."), 1);
+}
+
 TEST_F(FileSystemTest, TheFirstCharacterPicksTheRoot) {
   struct Case {
     const char* name;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "core/cConsole.h"
+#include "core/cFileSystem.h"
 #include "core/cSoundManager.h"
 #include "platform/audio.h"
 #include "tests/core/cSoundManagerTestOgg.h"
@@ -389,6 +392,26 @@ TEST_F(SoundManagerTest, TransitionThreeStopsOnceARunningFadeEnds) {
   Advance(kRate / 2, 0.5f);
   EXPECT_TRUE(m->IsIdle());
   EXPECT_EQ(m->GetPendingTransition(), 0);
+}
+
+TEST_F(SoundManagerTest, MissingEffectsAndMusicAreReportedOnceWhenMissingFilesAreLogged) {
+  cFileSystem files;
+  Tone("sfx/here", 4410);
+  setenv("QUILLAVEN_LOG_MISSING", "1", 1);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(sm->GetSound("sfx/gone"), nullptr);
+    EXPECT_NE(sm->GetSound("sfx/here"), nullptr);
+    sm->PlayMusic("music/gone", 1.0f, cSoundChannel::kNoTransition, 0.0f, 0);
+    sm->PlayMusic("sfx/here", 1.0f, cSoundChannel::kNoTransition, 0.0f, 0);
+  }
+  unsetenv("QUILLAVEN_LOG_MISSING");
+  std::vector<std::string> lines;
+  for (int32_t age = console.GetSize(); age >= 1; --age) {
+    const cConsoleLine* line = console.GetLine(age);
+    if (line && !line->message.IsEmpty()) lines.push_back(line->message.CStr());
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"Data file 'Data/Audio/sfx/gone.ogg' not found.",
+                                             "Data file 'Data/Audio/music/gone.ogg' not found."}));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Textures: texture files, channel maps, copies and the device texture's life.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "render/cTexture.h"
 #include "tests/render/ResourceTestSupport.h"
@@ -66,6 +69,19 @@ TEST(cTextureTest, MissingFileAnswersFalseSilently) {
   EXPECT_FALSE(t.LoadFile("nothing", cTexture::kKindMipmapped, false));
   EXPECT_EQ(t.GetDeviceTexture(), nullptr);
   EXPECT_TRUE(env.log.Messages().empty());
+}
+
+TEST(cTextureTest, MissingFileIsReportedOnceWhenMissingFilesAreLogged) {
+  ResourceEnv env;
+  env.WriteData("Textures/small.ztx", restest::ReadFixture("render/tex4x2.ztx"));
+  setenv("QUILLAVEN_LOG_MISSING", "1", 1);
+  for (int i = 0; i < 2; ++i) {
+    cTexture missing, present;
+    EXPECT_FALSE(missing.LoadFile("props/nothing", cTexture::kKindMipmapped, false));
+    EXPECT_TRUE(present.LoadFile("small", cTexture::kKindNormal, false));
+  }
+  unsetenv("QUILLAVEN_LOG_MISSING");
+  EXPECT_EQ(env.log.Messages(), std::vector<std::string>{"Data file 'Data/Textures/props/nothing.ztx' not found."});
 }
 
 TEST(cTextureTest, EveryByteSurvivesReadingAndWritingTheChannels) {
