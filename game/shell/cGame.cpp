@@ -145,6 +145,21 @@ cProfile* cGame::GetProfileAt(int32_t index) const {
   return static_cast<cProfile*>(profiles.Get(index));
 }
 
+void cGame::AddListedProfile(cProfile* listed) {
+  if (listed) profiles.Add(listed);
+}
+
+bool cGame::RemoveListedProfile(const cString& name) {
+  for (int32_t i = 0; i < profiles.GetCount(); ++i) {
+    cProfile* listed = static_cast<cProfile*>(profiles.Get(i));
+    if (!cString::Equals(listed->GetName(), name)) continue;
+    profiles.Remove(listed);
+    delete listed;
+    return true;
+  }
+  return false;
+}
+
 void cGame::LoadTokenKinds() {
   DeleteTokenKinds();
   std::string folder;
@@ -454,7 +469,8 @@ cString cGame::GetConfigText() const {
   }
   line(cString("SFXVolume ") + cString::FromFloat(sfx, 0, 2));
   line(cString("MusicVolume ") + cString::FromFloat(music, 0, 2));
-  if (profile) line(cString("LastProfile ") + Token(profile->GetFileName()));
+  // A deleted player is no one to come back to.
+  if (profile && !profile->IsDeleted()) line(cString("LastProfile ") + Token(profile->GetFileName()));
   return cString(text.c_str());
 }
 

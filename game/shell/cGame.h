@@ -132,6 +132,22 @@ class cGame : public cZarvo {
   // The player list: one profile per "profile?.zsc" of the per-user folder found at start-up.
   int32_t GetProfileCount() const { return profiles.GetCount(); }
   cProfile* GetProfileAt(int32_t index) const;
+  // A new player joins the list, which owns it.
+  void AddListedProfile(cProfile* listed);
+  // The listed profile of that file name leaves the list and is deleted; false when none is.
+  bool RemoveListedProfile(const cString& name);
+
+  // Level loading and progress. Until the levels are built these name the current level (when
+  // there is one) and count what was asked.
+  void LoadLevel(const cString& name);
+  void ContinueLevel(const cString& suffix);
+  void SaveLevelProgress();
+  // The game's level list holds a level of that name: its script is in "data\scripts\levels".
+  bool HasLevel(const cString& name) const;
+  int32_t GetLevelLoadCount() const { return levelLoads; }
+  int32_t GetLevelContinueCount() const { return levelContinues; }
+  int32_t GetProgressSaveCount() const { return progressSaves; }
+  const cString& GetLastLevelAsked() const { return lastLevelAsked; }
 
   // The token kind list: one ceToken per "data\scripts\tokens\*.zsc", made anew.
   void LoadTokenKinds();
@@ -175,6 +191,10 @@ class cGame : public cZarvo {
   bool ownsMenu = false;
   bool ownsWorld = false;
   bool ownsProfile = false;
+  int32_t levelLoads = 0;
+  int32_t levelContinues = 0;
+  int32_t progressSaves = 0;
+  cString lastLevelAsked;
   cSearchableArray highScores;  // of cHighScores*, owned, sorted by level name
   cSearchableArray profiles;    // of cProfile*, owned, sorted by file name
   cSearchableArray tokenKinds;  // of ceToken*, owned, sorted by name

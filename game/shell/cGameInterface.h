@@ -6,7 +6,11 @@
 #pragma once
 #include <cstdint>
 
+#include "base/Maths.h"
+#include "base/cString.h"
 #include "gui/cInterfaceObject.h"
+
+class ciImagePanel;
 
 class cGameInterface : public cInterfaceObject {
  public:
@@ -30,6 +34,15 @@ class cGameInterface : public cInterfaceObject {
   void SetCinematic(bool on) { cinematic = on; }
   bool IsLevelWon() const { return levelWon; }
   void SetLevelWon(bool won) { levelWon = won; }
+  // The screen's fade overlay and the eight story pictures: hidden image panels for now.
+  static constexpr int32_t kStoryImageCount = 8;
+  ciImagePanel* GetFadeOverlay() const { return fadeOverlay; }
+  // Null outside 0-7.
+  ciImagePanel* GetStoryImage(int32_t index) const;
+  // Counted until the story operations are built.
+  void SetStoryParticleFlow(int32_t flow, const cString& kindName, float rate, float x, float y, ARGB colour,
+                            int32_t image);
+  int32_t GetStoryParticleFlowCount() const { return storyParticleFlows; }
 
  private:
   int32_t crystalIconCount = 0;
@@ -38,4 +51,7 @@ class cGameInterface : public cInterfaceObject {
   int32_t mode = 0;
   bool cinematic = false;
   bool levelWon = false;
+  ciImagePanel* fadeOverlay = nullptr;  // children of the interface
+  ciImagePanel* storyImages[kStoryImageCount] = {};
+  int32_t storyParticleFlows = 0;
 };

@@ -124,6 +124,7 @@ void cProfile::Load(const cString& name) {
 cString cProfile::GetSaveText() { return SaveScript("", false) + "\r\n"; }
 
 bool cProfile::Save() {
+  if (deleted) return false;
   cFileSystem* files = cFileSystem::GetInstance();
   const cString path = cString(kFolder) + fileName + ".zsc";
   if (!files || fileName.IsEmpty()) {

@@ -56,6 +56,9 @@ class cProfile : public cModule {
   void ChooseImproveTokens();
 
   const cString& GetFileName() const { return fileName; }
+  // A profile whose player was deleted is saved no more.
+  void SetDeleted(bool on) { deleted = on; }
+  bool IsDeleted() const { return deleted; }
   // The profile's generator (x = x * 69069 + 1); Reset seeds it from the tick count.
   uint32_t GetSeed() const { return seed; }
   void SetSeed(uint32_t value) { seed = value; }
@@ -71,4 +74,5 @@ class cProfile : public cModule {
 
   cString fileName;
   uint32_t seed = 0;
+  bool deleted = false;
 };

@@ -81,6 +81,12 @@ class cGameWorld : public cBody {
   // Set while the editor edits the world: the game's screen fades are almost instant then.
   bool IsEditing() const { return editing; }
   void SetEditing(bool on) { editing = on; }
+  // The level's update is skipped while the world is paused.
+  bool IsPaused() const { return paused; }
+  void SetPaused(bool on) { paused = on; }
+  // Board camera modes: 0 free; the level's set-up and script choose the others.
+  void SetBoardCameraMode(int32_t mode) { boardCameraMode = mode; }
+  int32_t GetBoardCameraMode() const { return boardCameraMode; }
   bool IsEntityListChanged() const { return entityListChanged; }
   void ClearEntityListChanged() { entityListChanged = false; }
 
@@ -102,5 +108,7 @@ class cGameWorld : public cBody {
   bool prototypesCreated = false;
   bool setUp = false;
   bool editing = false;
+  bool paused = false;
+  int32_t boardCameraMode = 0;
   bool entityListChanged = false;
 };

@@ -90,6 +90,16 @@ class cLevel : public cModule {
   bool IsFinalLevelWon() const;
   const cString& GetLevelName() const { return levelName; }
   void SetLevelName(const cString& text) { levelName = text; }
+  // Until the level's script, story and board arrive, the menu's calls are counted: Reset (back to
+  // the defaults), Stop (the board stops) and SkipStory; and whether the level came from a save.
+  void Reset() { ++resetCount; }
+  void Stop() { ++stopCount; }
+  void SkipStory() { ++skipStoryCount; }
+  bool IsFromSave() const { return fromSave; }
+  void SetFromSave(bool on) { fromSave = on; }
+  int32_t GetResetCount() const { return resetCount; }
+  int32_t GetStopCount() const { return stopCount; }
+  int32_t GetSkipStoryCount() const { return skipStoryCount; }
 
  private:
   int32_t boardTokenCount = 0;
@@ -109,4 +119,8 @@ class cLevel : public cModule {
   float powerUpTimer = 0.0f;
   int32_t targetMode = 0;
   cString levelName;
+  int32_t resetCount = 0;
+  int32_t stopCount = 0;
+  int32_t skipStoryCount = 0;
+  bool fromSave = false;
 };

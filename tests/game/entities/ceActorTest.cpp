@@ -350,7 +350,7 @@ TEST(ceActorTest, ActionsFollowTheirRulesWithTheirBlendsStartTimesAndSounds) {
   env.WriteSound("sfx/actor_wingeddemon_wings_idle");
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    menu.SetOpen(row.menuOpen);
+    menu.SetBackdrop(row.menuOpen ? 1.0f : 0.0f, 0.0f);
     ceActor* actor = env.SpawnActor("actor", row.actorClass);
     if (row.before >= 0) actor->SetAction(row.before);
     env.StopSounds();

@@ -11,6 +11,7 @@
 #include "game/shell/cMenuInterface.h"
 #include "game/shell/cProfile.h"
 #include "game/world/cGameWorld.h"
+#include "gui/cButton.h"
 #include "gui/cFader.h"
 #include "gui/cInterface.h"
 #include "platform/editorlink.h"
@@ -178,7 +179,7 @@ TEST(cGameStateTest, StartUpMakesItsPartsInOrderAndShutDownTakesThemAway) {
   ASSERT_EQ(game.GetProfileCount(), 8);
   ASSERT_EQ(menu->GetProfileRowCount(), 8);
   for (int32_t i = 0; i < 8; ++i) {
-    EXPECT_EQ(menu->GetProfileRow(i)->GetStringProperty("PlayerName"), cString("P") + cString::FromInt(i + 1)) << i;
+    EXPECT_EQ(menu->GetProfileButton(i)->GetLabel(), cString("P") + cString::FromInt(i + 1)) << i;
   }
   EXPECT_EQ(GameApp<>::LinesWith("Cannot list profile 'profile9'. The player list holds 8 players.").size(), 1u);
   EXPECT_TRUE(AppEnvironment::ConsoleSaw("the start-up script ran"));
@@ -245,8 +246,9 @@ TEST(cGameStateTest, WithTheEditorToolTheMenuStartsClosedAndTheEditorScriptRuns)
   EXPECT_TRUE(AppEnvironment::ConsoleSaw("editor start"));
   EXPECT_FALSE(AppEnvironment::ConsoleSaw("plain start"));
   // Without profiles the list holds the new-player row only.
-  ASSERT_EQ(game.GetMenu()->GetProfileRowCount(), 1);
-  EXPECT_EQ(game.GetMenu()->GetProfileRow(0), nullptr);
+  EXPECT_EQ(game.GetMenu()->GetProfileRowCount(), 0);
+  EXPECT_NE(game.GetMenu()->GetProfileButton(0), nullptr);
+  EXPECT_EQ(game.GetMenu()->GetProfileButton(1), nullptr);
 }
 
 }  // namespace
