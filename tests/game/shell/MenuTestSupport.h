@@ -36,7 +36,7 @@ inline const char* const kTextIds[] = {
     "GUI_UPGRADE", "PU_FIREBALL_01", "GUI_NEWPLAYER", "GUI_RESTART_STORY", "GUI_DELETEPROFILE", "GUI_DELETESURE",
     "GUI_RESTARTSTORY", "GUI_RESTARTSTORYSURE", "GUI_DEFEAT", "GUI_LEVELFAILED", "GUI_WTRY", "GUI_BLANKWARNING",
     "GUI_CHALLENGE_01_LOCK", "GUI_CHALLENGE_02_LOCK", "PART_01", "ACHIEVEMENT_MAIN_01_0", "ACHIEVEMENT_MAIN_01_1",
-    "ACHIEVEMENT_BRONZE", "ACHIEVEMENT_SILVER", "ACHIEVEMENT_GOLD",
+    "ACHIEVEMENT_BRONZE", "ACHIEVEMENT_GOLD",
 };
 
 // Characters: printable ASCII as themselves, U+00E9 as 233, U+0101 as glyph 257 (three bytes),
@@ -57,6 +57,7 @@ inline std::string LanguageTable() {
   for (const char* id : kTextIds) add(id, id);
   add("THOUSANDSEPARATOR", ",");
   add("ACHIEVEMENT_MAIN_02", "Scored %d points");
+  add("ACHIEVEMENT_SILVER", "Silver at %d");
   for (int i = 1; i <= 10; ++i) {
     char id[16], text[16];
     std::snprintf(id, sizeof id, "HINAMES_%02d", i);
