@@ -101,6 +101,9 @@ class MenuApp {
                               "challenge_01", "challenge_02", "mainmenu_01"}) {
       app.work.Write(std::string("Scripts/Levels/") + level + ".zsc", "\r\n");
     }
+    for (const char* kind : {"a_dragon", "b_griffin", "c_basilisk", "d_sun", "e_moon", "f_star", "g_void"}) {
+      app.work.Write(std::string("Scripts/Tokens/") + kind + ".zsc", "\r\n");
+    }
     for (size_t i = 0; i < profiles.size(); ++i) {
       app.PutUser("profile" + std::to_string(i) + ".zsc", "sp \"PlayerName\" \"" + profiles[i] + "\"\r\n");
     }
