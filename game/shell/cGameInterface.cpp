@@ -5,17 +5,19 @@
 cGameInterface::cGameInterface() {
   SetType("GAMEINTERFACE");
   SetName("GameInterface");
+  // Kept apart from the interface's children (the screen texts of the text holders) until the
+  // interface shows them.
   fadeOverlay = new ciImagePanel;
-  if (fadeOverlay) {
-    fadeOverlay->AttachTo(this, "FadeOverlay");
-    fadeOverlay->SetHidden(true);
+  if (fadeOverlay) fadeOverlay->SetHidden(true);
+  for (ciImagePanel*& image : storyImages) {
+    image = new ciImagePanel;
+    if (image) image->SetHidden(true);
   }
-  for (int32_t i = 0; i < kStoryImageCount; ++i) {
-    storyImages[i] = new ciImagePanel;
-    if (!storyImages[i]) continue;
-    storyImages[i]->AttachTo(this, cString("StoryImage") + cString::FromInt(i));
-    storyImages[i]->SetHidden(true);
-  }
+}
+
+cGameInterface::~cGameInterface() {
+  delete fadeOverlay;
+  for (ciImagePanel* image : storyImages) delete image;
 }
 
 ciImagePanel* cGameInterface::GetStoryImage(int32_t index) const {

@@ -19,6 +19,7 @@ class cGameInterface : public cInterfaceObject {
   static constexpr int32_t kModePlaying = 5;
 
   cGameInterface();
+  ~cGameInterface() override;
 
   // (x, y) in interface units.
   void LaunchCrystalIcon(float x, float y);
@@ -34,7 +35,7 @@ class cGameInterface : public cInterfaceObject {
   void SetCinematic(bool on) { cinematic = on; }
   bool IsLevelWon() const { return levelWon; }
   void SetLevelWon(bool won) { levelWon = won; }
-  // The screen's fade overlay and the eight story pictures: hidden image panels for now.
+  // The screen's fade overlay and the eight story pictures: hidden image panels of its own for now.
   static constexpr int32_t kStoryImageCount = 8;
   ciImagePanel* GetFadeOverlay() const { return fadeOverlay; }
   // Null outside 0-7.
@@ -51,7 +52,7 @@ class cGameInterface : public cInterfaceObject {
   int32_t mode = 0;
   bool cinematic = false;
   bool levelWon = false;
-  ciImagePanel* fadeOverlay = nullptr;  // children of the interface
+  ciImagePanel* fadeOverlay = nullptr;  // owned
   ciImagePanel* storyImages[kStoryImageCount] = {};
   int32_t storyParticleFlows = 0;
 };

@@ -344,6 +344,7 @@ TEST(ceActorTest, ActionsFollowTheirRulesWithTheirBlendsStartTimesAndSounds) {
   ActorEnv env;
   cMenuInterface menu;
   env.game->SetMenu(&menu);
+  env.log.Clear();  // the menu's own texts and pictures are missing here
   env.WriteClassLikeRival("wingeddemon_med");
   for (const char* actorClass : {"rival", "quillaven", "wingeddemon_med"}) env.WriteClassSounds(actorClass);
   env.WriteSound("sfx/actor_wingeddemon_push");
