@@ -412,7 +412,15 @@ class InterfaceEndToEnd : public EndToEnd {
   }
 
   // Starts the game windowed at 960 x 600 and waits until the top fader has cleared.
+  // The logos of the menu's start would cover the screen: without their pictures the screen
+  // stays black but for the menu's side panel (right of kMenuLeft) and its legal line (below
+  // kMenuTop).
+  static constexpr int kMenuLeft = 700;
+  static constexpr int kMenuTop = 570;
   void StartWindowed(ProgramRunner& game, const std::string& moreConfig = "") {
+    std::error_code ec;
+    fs::remove_all(work_ + "/branding", ec);
+    fs::remove(work_ + "/Data/Textures/gui/menu/company_logo_01.ztx", ec);
     PutConfig("fullscreen 0\r\nscreensize 960 600\r\n" + moreConfig);
     ASSERT_TRUE(StartGame(game));
     ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
@@ -482,7 +490,7 @@ TEST_F(InterfaceEndToEnd, WithCustomCursorsOffNoPointerIsDrawn) {
   MoveTo(300, 200);
   const std::vector<uint8_t> rgb = screen.Screenshot();
   ASSERT_FALSE(rgb.empty());
-  EXPECT_FALSE(Bright(rgb, 0, 0, 960, 600));
+  EXPECT_FALSE(Bright(rgb, 0, 0, kMenuLeft, kMenuTop));
   Close(game);
 }
 
@@ -508,7 +516,7 @@ TEST_F(InterfaceEndToEnd, TypedKeysAndAWheelTurnOpenNothingAndLogNoWarning) {
   // The console's rows stay undrawn: only the pointer is on the screen.
   const std::vector<uint8_t> rgb = screen.Screenshot();
   ASSERT_FALSE(rgb.empty());
-  EXPECT_FALSE(Bright(rgb, 0, 0, 960, 250));
+  EXPECT_FALSE(Bright(rgb, 0, 0, kMenuLeft, 250));
   Close(game);
 }
 
