@@ -101,7 +101,8 @@ cButton* MakePopupButton(cInterfaceObject* parent, cEventHandler* handler, const
 void MakeVolumeBar(cInterfaceObject* parent, cEventHandler* handler, cMenuInterface::VolumeBar& out, int32_t i,
                    float barY, float labelX, float labelY) {
   const char* frameName = i == 0 ? "SfxFrame" : "MusicFrame";
-  const char* barName = i == 0 ? "SfxBar" : "MusicBar";
+  // After the frame in name order, so that the bar is drawn over it.
+  const char* barName = i == 0 ? "SfxLevel" : "MusicLevel";
   out.frame = MakeImage(parent, frameName, "gui/menu/menu_optionsbar_frame", 304, barY, 0xFFC0C0C0u);
   out.bar = MakeImage(parent, barName, "gui/menu/menu_optionsbar", 304, barY, 0xFF60FF30u);
   for (ciImagePanel* p : {out.frame, out.bar}) {
@@ -328,18 +329,18 @@ cMenuInterface::cMenuInterface() {
   for (int32_t c = 0; c < 2; ++c) {
     UpgradeColumn& col = upgradeColumns[c];
     const float x0 = 512.0f * static_cast<float>(c);
-    const cString n = cString::FromInt(c);
-    col.token = MakeImage(sidePanel, (cString("UpgradeToken") + n).CStr(), "tokens/token_dragon_01", 304 + x0, 64, 0xFFFFFFFFu);
-    col.nextToken = MakeImage(sidePanel, (cString("UpgradeNext") + n).CStr(), "tokens/token_dragon_02", 304 + x0, 64, 0xFFFFFFFFu);
-    col.glitter = MakeImage(sidePanel, (cString("UpgradeGlitter") + n).CStr(), "tokens/token_dragon_glitter", 304 + x0, 64,
-                            0xFFFFFFFFu);
-    col.powerUp = MakeImage(sidePanel, (cString("UpgradePowerUp") + n).CStr(), "tokens/token_dragon_glitter", 304 + x0, 652,
-                            0xFFFFFFFFu);
-    col.vial = MakeImage(sidePanel, (cString("UpgradeVial") + n).CStr(), "gui/story/vial_dragon", 152 + x0, 748, 0xFFFFFFFFu);
-    col.text = MakeText(sidePanel, (cString("UpgradeText") + n).CStr(), kFont1, Text("PU_FIREBALL_01"),
+    // Named so that the name order, which is the drawing order, is the order of making.
+    auto part = [c](int32_t k, const char* what) {
+      return cString("Upgrade") + cString::FromInt(c) + "_" + cString::FromInt(k) + what;
+    };
+    col.token = MakeImage(sidePanel, part(1, "Token").CStr(), "tokens/token_dragon_01", 304 + x0, 64, 0xFFFFFFFFu);
+    col.nextToken = MakeImage(sidePanel, part(2, "Next").CStr(), "tokens/token_dragon_02", 304 + x0, 64, 0xFFFFFFFFu);
+    col.glitter = MakeImage(sidePanel, part(3, "Glitter").CStr(), "tokens/token_dragon_glitter", 304 + x0, 64, 0xFFFFFFFFu);
+    col.powerUp = MakeImage(sidePanel, part(4, "PowerUp").CStr(), "tokens/token_dragon_glitter", 304 + x0, 652, 0xFFFFFFFFu);
+    col.vial = MakeImage(sidePanel, part(5, "Vial").CStr(), "gui/story/vial_dragon", 152 + x0, 748, 0xFFFFFFFFu);
+    col.text = MakeText(sidePanel, part(6, "Text").CStr(), kFont1, Text("PU_FIREBALL_01"),
                         {40, 48, 0, cText::kAlignCentre, 0xCFFFFFFFu, 0xCFCFCFCFu, 0}, 124 + x0, 300, 488, 128);
-    col.crystalGlitter = MakeImage(sidePanel, (cString("UpgradeCrystal") + n).CStr(), "tokens/glitter_crystal_01", 304 + x0,
-                                   64, 0xFFFFFFFFu);
+    col.crystalGlitter = MakeImage(sidePanel, part(7, "Crystal").CStr(), "tokens/glitter_crystal_01", 304 + x0, 64, 0xFFFFFFFFu);
     for (ciImagePanel* p : {col.glitter, col.crystalGlitter}) {
       if (cSprite* sprite = p->GetSprite()) sprite->SetMaterialName(0, "SYSTEM/zadditivegui");
     }
