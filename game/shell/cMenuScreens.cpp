@@ -34,6 +34,11 @@ constexpr const char* kMenuLevel = "mainmenu_01";
 cString Text(const char* id) { return cInterpreter::GetText(id); }
 cString Text(const cString& id) { return cInterpreter::GetText(id); }
 
+// While the load screen shows, the job thread rebuilds the world: the menu leaves it alone.
+cGameWorld* WorldOutsideLoads(cGame* game) {
+  return game && game->GetState() != cGame::kStateLoadScreen ? game->GetWorld() : nullptr;
+}
+
 int32_t VirtualWidth() {
   cRenderer* renderer = GetRenderer();
   return renderer ? renderer->GetVirtualWidth() : 0;
@@ -105,8 +110,7 @@ void cMenuInterface::PlayMenuMusic() const {
 }
 
 void cMenuInterface::ResetWorldCamera() const {
-  cGame* game = cGame::GetGame();
-  if (game && game->GetWorld()) game->GetWorld()->SetBoardCameraMode(0);
+  if (cGameWorld* world = WorldOutsideLoads(cGame::GetGame())) world->SetBoardCameraMode(0);
 }
 
 void cMenuInterface::SetUnlockedChallenges() {
@@ -125,8 +129,7 @@ void cMenuInterface::ParkPanels() {
 }
 
 void cMenuInterface::FadeStoryOverlay() const {
-  cGame* game = cGame::GetGame();
-  cGameWorld* world = game ? game->GetWorld() : nullptr;
+  cGameWorld* world = WorldOutsideLoads(cGame::GetGame());
   cGameInterface* hud = world ? world->GetInterface() : nullptr;
   if (hud && hud->GetFadeOverlay()) hud->GetFadeOverlay()->FadeTo(0x00000000u, 2.0f);
 }
@@ -235,7 +238,7 @@ void cMenuInterface::SetUpScreen(int32_t id) {
   cGame* game = cGame::GetGame();
   cProfile* profile = game ? game->GetProfile() : nullptr;
   cLevel* level = game ? game->GetLevel() : nullptr;
-  cGameWorld* world = game ? game->GetWorld() : nullptr;
+  cGameWorld* world = WorldOutsideLoads(game);
   const int32_t vw = VirtualWidth();
   const float popupX = static_cast<float>(vw / 2 - 512);
   const float pauseX = static_cast<float>(vw / 2 - 400);
