@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/cSoundManager.h"
 #include "gui/cFader.h"
 #include "render/cRenderer.h"
+#include "tests/core/cSoundManagerTestOgg.h"
 #include "tests/game/shell/MenuTestSupport.h"
 
 namespace {
@@ -346,6 +348,41 @@ TEST(cMenuScreensTest, ADeletedPlayerIsGoneWithItsFilesAndNeverComesBack) {
   EXPECT_EQ(shelltest::Slurp(env.app.env.ConfigPath()).find("LastProfile"), std::string::npos);
   env.Frames(22);
   EXPECT_EQ(env.menu->GetScreen(), 14);
+}
+
+// Effect channels now playing the sound.
+int Playing(const char* name) {
+  cSoundManager* sound = cSoundManager::GetInstance();
+  int n = 0;
+  for (int32_t i = 1; sound && i < cSoundManager::kChannelCount; ++i) {
+    cSoundChannel* channel = sound->GetChannel(i);
+    n += channel && channel->IsPlaying() && channel->GetSound() && channel->GetSound()->name == name;
+  }
+  return n;
+}
+
+TEST(cMenuScreensTest, ThePanelSoundsOnlyWhenItComesOrGoes) {
+  MenuApp env({"Ann"}, kCurrent);
+  // Long enough to be still playing at the end.
+  ASSERT_TRUE(soundtest::WriteOgg("Data/Audio/sfx/menu_panel.ogg", 1, 44100, 44100 * 8, soundtest::Tone(440, 0.2)));
+  env.Start();
+  if (cSoundManager::GetInstance()->HasNoDevice()) GTEST_SKIP() << "no sound device";
+  env.menu->SetScreen(7);
+  EXPECT_EQ(Playing("sfx/menu_panel"), 0) << "out while already out";
+  env.Frames(22);
+  EXPECT_EQ(Playing("sfx/menu_panel"), 1) << "in";
+  env.menu->SetScreen(7);
+  EXPECT_EQ(Playing("sfx/menu_panel"), 1) << "the screen shown";
+  env.Click(env.menu->GetMainButton(2));
+  EXPECT_EQ(Playing("sfx/menu_panel"), 2) << "out";
+  env.Frames(22);
+  EXPECT_EQ(Playing("sfx/menu_panel"), 3) << "in";
+  env.menu->SetScreen(16);
+  env.Frames(22);
+  EXPECT_EQ(Playing("sfx/menu_panel"), 4) << "out, and the game takes no panel";
+  env.Key(cMenuInterface::kKeyEscape);
+  env.Key(cMenuInterface::kKeyEscape);
+  EXPECT_EQ(Playing("sfx/menu_panel"), 4) << "the pause has no panel";
 }
 
 TEST(cMenuScreensTest, EachScreenShowsItsOwnWidgets) {
