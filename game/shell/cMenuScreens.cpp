@@ -210,7 +210,6 @@ void cMenuInterface::SetScreen(int32_t id) {
       id = kScreenChoosePlayer;
     }
   }
-  if (id == screen) return;
 
   // The panel slides out for a second before these screens, except from the logo and the pause
   // panels, which it does not cover.

@@ -37,15 +37,17 @@ TEST(cMenuUpdateTest, WhatFollowsTheEndOfALevel) {
     int32_t rank;
   };
   const Row rows[] = {
-      {"an early story level unlocks nothing", "level_1_04", "battle", "level_1_05", true, 0, false, false, 16, 16,
+      // Without an upgrade to choose, the next level loads and the game is entered anew through
+      // the panel's slide.
+      {"an early story level unlocks nothing", "level_1_04", "battle", "level_1_05", true, 0, false, false, 20, 16,
        "level_1_05", 0, 0, 0, -1},
       {"with an upgrade to choose, the upgrade screen first", "level_1_04", "battle", "level_1_05", true, 0, true, false,
        20, 9, "level_1_05", 0, 0, 0, -1},
-      {"level_1_05 unlocks the timed challenge", "level_1_05", "battle", "level_1_20", true, 0, false, false, 16, 16,
+      {"level_1_05 unlocks the timed challenge", "level_1_05", "battle", "level_1_20", true, 0, false, false, 20, 16,
        "level_1_20", 1, 0, 0, -1},
-      {"level_1_20 unlocks both", "level_1_20", "battle", "level_2_01", true, 0, false, false, 16, 16, "level_2_01", 1,
+      {"level_1_20 unlocks both", "level_1_20", "battle", "level_2_01", true, 0, false, false, 20, 16, "level_2_01", 1,
        1, 0, -1},
-      {"a later story level too", "level_2_01", "battle", "level_2_02", true, 0, false, false, 16, 16, "level_2_02", 1,
+      {"a later story level too", "level_2_01", "battle", "level_2_02", true, 0, false, false, 20, 16, "level_2_02", 1,
        1, 0, -1},
       {"the finished story unlocks very hard", "level_2_02", "battle", "", true, 0, false, false, 6, 7, nullptr, 0, 0, 1,
        -1},
@@ -96,6 +98,9 @@ TEST(cMenuUpdateTest, WhatFollowsTheEndOfALevel) {
     EXPECT_EQ(env.menu->GetNextScreen(), row.nextScreen);
     if (row.menuLevel) {
       EXPECT_STREQ(env.menu->GetLevelName().CStr(), row.menuLevel);
+    }
+    if (row.won && row.menuLevel && !row.upgradePending) {
+      EXPECT_STREQ(env.game->GetLastLevelAsked().CStr(), row.menuLevel);
     }
     EXPECT_EQ(profile->GetProperty("IsTimedChallengeUnlocked", 0), static_cast<float>(row.timed));
     EXPECT_EQ(profile->GetProperty("IsSurvivalChallengeUnlocked", 0), static_cast<float>(row.survival));
