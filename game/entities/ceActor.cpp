@@ -8,6 +8,7 @@
 #include "core/cJobHandler.h"
 #include "core/cProperty.h"
 #include "core/cSoundManager.h"
+#include "game/entities/ceCamera.h"
 #include "game/entities/ceLight.h"
 #include "game/entities/ceToken.h"
 #include "game/shell/cGame.h"

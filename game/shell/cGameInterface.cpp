@@ -29,6 +29,10 @@ void cGameInterface::SetStoryParticleFlow(int32_t flow, const cString& kindName,
   ++storyParticleFlows;
 }
 
+void cGameInterface::OnEvent(cInterfaceObject* sender, int32_t event, int32_t userId, float a, float b, void* c) {
+  events.Add({event, userId, a, b});
+}
+
 void cGameInterface::LaunchCrystalIcon(float x, float y) {
   ++crystalIconCount;
   lastCrystalX = x;

@@ -1,25 +1,43 @@
-// The in-game interface as the entities use it: a widget (the parent of the text holders' screen
-// texts) with a layout mode, 5 being the playing layout, and the crystal icons it flies from a
-// point of the interface to the progress bar when a field loses its last layer; it says whether a
-// cinematic is showing and whether the level has been won. Until the in-game interface of the game
-// shell is built, it records the launches and keeps the mode and the two flags as they are set.
+// The in-game interface as the world and the entities use it: a widget of the root interface (the
+// parent of the text holders' screen texts) whose events reach the world first, with a layout
+// mode (1 level start, 2 intro, 5 play, 9 level end, 8 off after an end), the cinematic and
+// level-won flags, the hint title shown for the hovered widget, the story pictures that a new
+// world resets, and the crystal icons it flies from a point of the interface to the progress bar
+// when a field loses its last layer. Until the in-game interface of the game shell is built it
+// keeps these as they are set and records what it is asked: the launches, the resets, the hidden
+// story pictures and the events the world passes on.
 #pragma once
 #include <cstdint>
 
 #include "base/Maths.h"
+#include "base/cArray.h"
 #include "base/cString.h"
+#include "core/cEventHandler.h"
 #include "gui/cInterfaceObject.h"
 
 class ciImagePanel;
 
-class cGameInterface : public cInterfaceObject {
+class cGameInterface : public cInterfaceObject, public cEventHandler {
  public:
   QV_POOLED("cGameInterface")
 
+  static constexpr int32_t kModeOff = 0;
+  static constexpr int32_t kModeLevelStart = 1;
   static constexpr int32_t kModePlaying = 5;
+
+  // An event as the world passed it on.
+  struct Event {
+    int32_t event;
+    int32_t userId;
+    float a;
+    float b;
+  };
 
   cGameInterface();
   ~cGameInterface() override;
+
+  // The interface's own handling of its widgets' events (those the world does not keep).
+  void OnEvent(cInterfaceObject* sender, int32_t event, int32_t userId, float a, float b, void* c) override;
 
   // (x, y) in interface units.
   void LaunchCrystalIcon(float x, float y);
@@ -44,15 +62,28 @@ class cGameInterface : public cInterfaceObject {
   void SetStoryParticleFlow(int32_t flow, const cString& kindName, float rate, float x, float y, ARGB colour,
                             int32_t image);
   int32_t GetStoryParticleFlowCount() const { return storyParticleFlows; }
+  const cString& GetHintTitle() const { return hintTitle; }
+  void SetHintTitle(const cString& title) { hintTitle = title; }
+  // The story pictures back to none, their glows and flows cleared.
+  void ResetStory() { ++storyResets; }
+  void HideFirstStoryPicture() { ++storyPictureHides; }
+
+  int32_t GetStoryResetCount() const { return storyResets; }
+  int32_t GetStoryPictureHideCount() const { return storyPictureHides; }
+  const cArray<Event>& GetEvents() const { return events; }
 
  private:
   int32_t crystalIconCount = 0;
   float lastCrystalX = 0.0f;
   float lastCrystalY = 0.0f;
-  int32_t mode = 0;
+  int32_t mode = kModeOff;
   bool cinematic = false;
   bool levelWon = false;
   ciImagePanel* fadeOverlay = nullptr;  // owned
   ciImagePanel* storyImages[kStoryImageCount] = {};
   int32_t storyParticleFlows = 0;
+  cString hintTitle;
+  int32_t storyResets = 0;
+  int32_t storyPictureHides = 0;
+  cArray<Event> events;
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/entities/ceActor.h"
+#include "game/entities/ceCamera.h"
 #include "scene/cBone.h"
 #include "tests/game/entities/EntityTestSupport.h"
 
@@ -37,12 +38,16 @@ class ActorEnv : public BoardEnv {
       systems.push_back(flow);
       world->AddParticleSystem(name, flow);
     }
-    camera = new cBody;
-    camera->AttachTo(world, "Camera");
+    // Seen from, never stepped: the eye stays where it is put.
+    camera = new ceCamera;
     camera->SetPositionXYZ(0.0f, -100.0f, -20.0f);
     camera->Transform(cMatrix4(), false);
     world->SetCamera(camera);
     log.Clear();
+  }
+  ~ActorEnv() {
+    world->SetCamera(nullptr);
+    delete camera;
   }
 
   // The rival's script under another class name.
@@ -60,7 +65,7 @@ class ActorEnv : public BoardEnv {
     return actor;
   }
 
-  cBody* camera = nullptr;
+  ceCamera* camera = nullptr;
 };
 
 // The first skin of the actor's figure.

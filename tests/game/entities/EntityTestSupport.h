@@ -110,6 +110,8 @@ class BoardEnv {
     game->LoadTokenKinds();
     world = new cGameWorld;
     world->CreatePrototypes();
+    // A staged scene: the world steps its bodies as a set-up world does.
+    world->SetSetUp(true);
     for (const char* name : kParticleSystems) {
       auto* flow = new cpsFlow;
       flow->Resize(2000);
