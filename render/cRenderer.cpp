@@ -217,11 +217,20 @@ void cRenderer::ShutdownDirect3D() {
 
 void cRenderer::AddLayer(cLayer* layer) {
   if (!layer) return;
+  platform::ScopedLock guard(layerLock);
   layers.Add(layer);
   SortLayers();
 }
 
-void cRenderer::SortLayers() { layers.SortLayersByKey(); }
+void cRenderer::RemoveLayer(cLayer* layer) {
+  platform::ScopedLock guard(layerLock);
+  layers.RemoveValue(layer);
+}
+
+void cRenderer::SortLayers() {
+  platform::ScopedLock guard(layerLock);
+  layers.SortLayersByKey();
+}
 
 void cRenderer::SetWireframe(bool on) {
   wireframe = on;
@@ -324,6 +333,7 @@ void cRenderer::RenderFrame(float dt) {
     }
   }
 
+  platform::ScopedLock layerGuard(layerLock);
   for (int32_t i = 0; i < layers.GetCount(); ++i) {
     cLayer* layer = layers[i];
     inverseViewValid = false;

@@ -19,6 +19,7 @@
 #include "base/cArray.h"
 #include "core/cModule.h"
 #include "platform/gpu.h"
+#include "platform/threads.h"
 #include "render/cRenderStates.h"
 
 class cBody;
@@ -83,9 +84,11 @@ class cRenderer : public cModule {
   void ReleaseDevice();
   void ShutdownDirect3D();
 
+  // The layer list changes under the layer lock, which the frame holds while it walks the list:
+  // the job thread adds the world's layer while frames are drawn.
   void AddLayer(cLayer* layer);
   // Every occurrence; the layer is not deleted.
-  void RemoveLayer(cLayer* layer) { layers.RemoveValue(layer); }
+  void RemoveLayer(cLayer* layer);
   void SortLayers();
   int32_t GetLayerCount() const { return layers.GetCount(); }
   cLayer* GetLayer(int32_t index) const { return layers[index]; }
@@ -189,6 +192,7 @@ class cRenderer : public cModule {
   cTextureStage defaultStage;
   cTextureStage disabledStage;
   cArray<cLayer*> layers;
+  platform::RecursiveMutex layerLock;
   cResourceManager* resourceManager = nullptr;
   platform::Surface* currentTarget = nullptr;  // shares the back buffer's reference
   platform::Surface* backBuffer = nullptr;

@@ -178,6 +178,8 @@ class cpsFlow : public cpsDynamic {
   // Fade mode 1: alpha falls from fadeInner x radius to 0 at the radius.
   void SetDistanceFade(const cVector3& centre, float radius);
   void SetFadeTimes(float fadeIn, float fadeOut);
+  float GetFadeInTime() const { return fadeInTime; }
+  float GetFadeOutTime() const { return fadeOutTime; }
 
   cColorGradient& GetGradient() { return gradient; }
   cCharacteristic& GetSizeCurve() { return sizeCurve; }
