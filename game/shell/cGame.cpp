@@ -117,6 +117,13 @@ void cGame::SetWorld(cGameWorld* gameWorld) {
   if (editor) editor->SetWorld(gameWorld);
 }
 
+void cGame::SetLevel(cLevel* gameLevel) {
+  if (level == gameLevel) return;
+  if (level && ownsLevel) delete level;
+  level = gameLevel;
+  ownsLevel = false;
+}
+
 void cGame::SetMenu(cMenuInterface* gameMenu) {
   if (menu == gameMenu) return;
   if (menu && ownsMenu) {
@@ -200,9 +207,9 @@ void cGame::ExecuteCommand(cCommand* command) {
   switch (command->GetId()) {
     case kCmdLoadWorld: LoadWorld(command->GetArgument(0)->GetText(), true, false); break;
     case kCmdLoadWorldSave: LoadWorld(command->GetArgument(0)->GetText(), true, true); break;
-    // World saves and levels arrive with the world and the level.
-    case kCmdSaveWorld:
-    case kCmdLoadLevel: break;
+    // World saves arrive with their part of the game.
+    case kCmdSaveWorld: break;
+    case kCmdLoadLevel: LoadLevel(command->GetArgument(0)->GetText()); break;
     case kCmdLastProfile: {
       // Only an existing profile: the file is looked for, not read.
       const cString name = command->GetArgument(0)->GetText();
@@ -283,7 +290,9 @@ void cGame::LoadProfileList() {
 
 void cGame::OnShutdown() {
   // What others handed in stays theirs, but the game lets go of it like of its own.
+  if (level && ownsLevel) delete level;
   level = nullptr;
+  ownsLevel = false;
   DropProfile();
   highScores.DeleteAll();
   profiles.DeleteAll();
@@ -384,7 +393,7 @@ void cGame::Update(float dt) {
   const int32_t now = state.load();
   if (now == kStateWorld) {
     if (editor) editor->Update(dt);
-    // The level's own update arrives with the level.
+    if (world && level && !world->IsPaused()) level->Update(dt);
     if (world) {
       world->Update(dt, dt);
       world->Transform(cMatrix4(), true);
@@ -403,7 +412,7 @@ void cGame::Update(float dt) {
 }
 
 void cGame::LoadWorld(const cString& name, bool handOff, bool save) {
-  cJobHandler* jobs = GetJobHandler();
+  cJobHandler* jobs = cJobHandler::GetInstance();
   if (handOff && jobs && !jobs->IsJobThread()) {
     jobs->AddJob(this, save ? kCmdLoadWorldSave : kCmdLoadWorld,
                  cString(save ? "LoadWorldSave " : "LoadWorld ") + name);
@@ -426,6 +435,9 @@ void cGame::LoadWorld(const cString& name, bool handOff, bool save) {
       break;
     }
   }
+  // After a quit the main thread reaches state 4 instead: nothing more is built.
+  if (go && state.load() == kStateQuit) go = false;
+  if (go) go = BuildWorld(name, file && file->Exists());
   if (go) {
     if (cRenderer* renderer = GetRenderer()) {
       if (cResourceManager* resources = renderer->GetResourceManager()) resources->PurgeUnused();
@@ -433,6 +445,37 @@ void cGame::LoadWorld(const cString& name, bool handOff, bool save) {
     if (SleepUnlessQuitting(kWorldSettleMs)) RequestState(kStateWorld);
   }
   if (file) files->Close(file);
+}
+
+bool cGame::BuildWorld(const cString& name, bool scriptExists) {
+  if (!world) return true;
+  if (!world->ArePrototypesCreated()) world->CreatePrototypes();
+  if (editor) editor->ClearSelection();
+  world->Clear();
+  // Clear stops waiting for the frames when the job thread is asked to quit.
+  if (cJobHandler* jobs = cJobHandler::GetInstance(); jobs && jobs->IsQuitRequested()) return false;
+  world->ResetFog();
+  world->CreateParticlePresets();
+  if (cInterpreter* in = GetInterpreter()) {
+    in->SetCurrentModule(world);
+    if (scriptExists) in->RunScript(cString("Worlds/") + name, nullptr);
+    in->SetCurrentModule(this);
+  }
+  world->Setup();
+  return true;
+}
+
+void cGame::LoadLevel(const cString& name) {
+  if (level) {
+    level->Reset();
+  } else {
+    level = new cLevel;
+    ownsLevel = level != nullptr;
+    if (!level) return;
+  }
+  level->Load(name, false);
+  // Off the job thread the job runs it; on it, at once.
+  LoadWorld(level->GetStringProperty("World"), true, false);
 }
 
 void cGame::DoJob(cJob* job) {

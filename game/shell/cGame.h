@@ -93,8 +93,14 @@ class cGame : public cZarvo {
   // The one way to ask for a screen state. After a quit request every request ends the program
   // at the end of the frame.
   void RequestState(int32_t wanted);
-  // Queues the load of "Worlds/" + name + ".zsc" on the job thread (handOff), or runs it there.
+  // Queues the load of "Worlds/" + name + ".zsc" on the job thread (handOff), or runs it there:
+  // the world is cleared, given its presets, filled by the script (when the file exists) and set
+  // up while the main thread shows the load screen. A quit during the load ends it, asking for
+  // no state.
   void LoadWorld(const cString& name, bool handOff, bool save);
+  // The level (made on the first call) loads its script, then its world loads: queued for the job
+  // thread, or at once on it.
+  void LoadLevel(const cString& name);
 
   // Makes the profile of that file name current (a missing file is made with the defaults), sets
   // the volumes and the cursor from it and writes the configuration.
@@ -125,7 +131,8 @@ class cGame : public cZarvo {
   // first, and the editor is given the new world. OnShutdown lets go of all of them. Without a
   // menu the menu counts as closed.
   void SetWorld(cGameWorld* gameWorld);
-  void SetLevel(cLevel* gameLevel) { level = gameLevel; }
+  // A level handed in replaces the one LoadLevel made (which is deleted) and stays its owner's.
+  void SetLevel(cLevel* gameLevel);
   void SetProfile(cProfile* gameProfile);
   void SetMenu(cMenuInterface* gameMenu);
 
@@ -165,6 +172,8 @@ class cGame : public cZarvo {
  protected:
   // Run at the start of every Update.
   void StepState();
+  // The world load's steps between the hand-over and the purge. False when a quit stopped it.
+  bool BuildWorld(const cString& name, bool scriptExists);
   // The rate of the fades between the world and the load screen.
   float GetFadeRate() const;
   // One profile object per profile file, and a row of the menu's player list for each.
@@ -190,6 +199,7 @@ class cGame : public cZarvo {
   cProfile* profile = nullptr;
   bool ownsMenu = false;
   bool ownsWorld = false;
+  bool ownsLevel = false;
   bool ownsProfile = false;
   int32_t levelLoads = 0;
   int32_t levelContinues = 0;

@@ -28,6 +28,9 @@ constexpr float kTokenScale = 1.2f;
 // The stand-in board's fields rise this long after the board is built.
 constexpr float kRiseDelay = 0.5f;
 
+// Ids 1 to 53 and the hidden items' plain values are the level's own.
+bool IsLevelProperty(int32_t id) { return id == -1 || (id >= cLevel::kPropWorld && id <= cLevel::kPropSaveFreezeTimer); }
+
 bool OnBoard(int32_t row, int32_t column) {
   return row >= 0 && row < cLevel::kMaxBoardTokenCount && column >= 0 && column < cLevel::kMaxBoardTokenCount;
 }
@@ -154,7 +157,10 @@ void cLevel::UpdateProperty(cProperty* property) {
     case kPropSaveScrollUnder: property->SetValue(static_cast<float>(scrollUnder), 0); break;
     case kPropSavePotionLevel0: property->SetValue(potionLevel[0], 0); break;
     case kPropSavePotionLevel0 + 1: property->SetValue(potionLevel[1], 0); break;
-    default: cModule::UpdateProperty(property); break;
+    default:
+      // The others keep their value in the property.
+      if (!IsLevelProperty(property->GetId())) cModule::UpdateProperty(property);
+      break;
   }
 }
 
@@ -183,7 +189,9 @@ void cLevel::CommitProperty(cProperty* property) {
     case kPropSaveScrollUnder: scrollUnder = TruncToInt(value); break;
     case kPropSavePotionLevel0: potionLevel[0] = value; break;
     case kPropSavePotionLevel0 + 1: potionLevel[1] = value; break;
-    default: cModule::CommitProperty(property); break;
+    default:
+      if (!IsLevelProperty(property->GetId())) cModule::CommitProperty(property);
+      break;
   }
 }
 

@@ -422,6 +422,8 @@ class InterfaceEndToEnd : public EndToEnd {
     fs::remove_all(work_ + "/branding", ec);
     fs::remove(work_ + "/Data/Textures/gui/menu/company_logo_01.ztx", ec);
     PutConfig("fullscreen 0\r\nscreensize 960 600\r\n" + moreConfig);
+    // No level: nothing but the interface is drawn.
+    PutData("Scripts/init.zsc", "\r\n");
     ASSERT_TRUE(StartGame(game));
     ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
     for (int i = 0; i < 100 && window.empty(); ++i) {
