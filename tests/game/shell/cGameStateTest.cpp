@@ -219,7 +219,7 @@ TEST(cGameStateTest, ObjectsHandedInReplaceTheGamesOwnAndStayTheirOwners) {
     EXPECT_EQ(game.GetWorld(), handedWorld.get());
     EXPECT_EQ(game.GetEditor()->GetWorld(), handedWorld.get());
     EXPECT_EQ(game.GetChildCount(), children - 1);  // the game's own world went
-    EXPECT_EQ(root->GetObjectCount(), widgets - 1);  // and its own menu
+    EXPECT_EQ(root->GetObjectCount(), widgets - 2);  // with its in-game interface, and its own menu
     EXPECT_EQ(game.GetMenu(), handedMenu.get());
     EXPECT_EQ(game.GetProfile(), handedProfile.get());
   }
