@@ -475,3 +475,74 @@ TEST(cGameWorldSetupTest, ABoardWithoutCellsHoversKindZeroWithoutNonFiniteNumber
 }
 
 }  // namespace
+
+namespace {
+
+// A world written as the world save lays it out: the world's own lines, one SpawnEntity line per
+// written entity and then their blocks, in the order of the world's child table.
+std::string WorldSaveText(cGameWorld* world) {
+  static const char* const kUnwrittenClasses[] = {"MOUSEDETECTORSPHERE", "TEXTHOLDER", "ACTOR", "BODY",
+                                                  "PARTICLEHOLDER",      "CAMERA",     "PROJECTILE"};
+  auto written = [](cBody* body) {
+    if (!body || body->IsRemoved() || !body->GetSaved() || body->IsInGroup("Helpers")) return false;
+    for (const char* name : {"ExplosionLight", "ProjectileLight", "ExtraLight"}) {
+      if (body->name == name) return false;
+    }
+    for (const char* type : kUnwrittenClasses) {
+      if (body->GetType() == type) return false;
+    }
+    return true;
+  };
+  std::string text = std::string(world->SaveScript("", false).CStr()) + "\r\n";
+  for (int32_t i = 0; i < world->GetChildCount(); ++i) {
+    auto* body = dynamic_cast<cBody*>(world->GetChildAt(i));
+    if (written(body) && body->GetType() != "JAR") {
+      text += std::string("SpawnEntity \"") + body->name.CStr() + "\" \"" + body->GetType().CStr() + "\"\r\n";
+    }
+  }
+  for (int32_t i = 0; i < world->GetChildCount(); ++i) {
+    auto* body = dynamic_cast<cBody*>(world->GetChildAt(i));
+    if (!written(body)) continue;
+    text += std::string("> \"") + body->name.CStr() + "\"\r\n" + body->SaveScript("\t", true).CStr() + "\t<\r\n\r\n";
+  }
+  return text;
+}
+
+TEST(cGameWorldSaveTest, ASavedWorldLoadsBackToTheSameTreeAndTheSameBytes) {
+  WorldEnv env;
+  env.WriteModel("props/rock");
+  // The level's board is the level's to build again.
+  env.game->SetLevel(nullptr);
+  env.world->CreateParticlePresets();
+  env.RunWorldScript("meadow",
+                     "sp \"FogType\" 1\r\nsp \"FogColor\" \"ff203040\"\r\nsp \"Width\" 300\r\n"
+                     "SpawnEntity \"rock\" \"STATIC\"\r\nSpawnEntity \"wp_player\" \"WAYPOINT\"\r\n"
+                     "SpawnEntity \"wp_enemy\" \"WAYPOINT\"\r\nSpawnEntity \"lamp\" \"LIGHT\"\r\n"
+                     "SpawnEntity \"grass\" \"FOLIAGECONTROL\"\r\n"
+                     "> \"rock\"\r\n\tsp \"Model\" \"props/rock\"\r\n\tsp \"Position\" 1 2 3\r\n\t<\r\n\r\n"
+                     "> \"wp_player\"\r\n\tsp \"Position\" 0 30 0\r\n\tConnectTo \"wp_enemy\"\r\n\t<\r\n\r\n"
+                     "> \"grass\"\r\n\tsp \"Count\" 12\r\n\t<\r\n\r\n");
+  env.world->Setup();
+  const std::string first = WorldSaveText(env.world);
+  EXPECT_NE(first.find("SpawnEntity \"rock\" \"STATIC\"\r\n"), std::string::npos);
+  EXPECT_NE(first.find("SpawnEntity \"lamp\" \"LIGHT\"\r\n"), std::string::npos);
+  for (const char* unwritten : {"ExplosionLight", "GameRayCast", "gamegrid", "Camera", "ps_smoke"}) {
+    EXPECT_EQ(first.find(unwritten), std::string::npos) << unwritten;
+  }
+  // The world's own lines leave out its locked position and direction.
+  const std::string own = first.substr(0, first.find("SpawnEntity"));
+  EXPECT_EQ(own.find("Position"), std::string::npos);
+  EXPECT_NE(own.find("sp \"Width\" 300"), std::string::npos);
+
+  env.world->Clear();
+  env.world->ResetFog();
+  env.world->CreateParticlePresets();
+  env.RunWorldScript("meadow_saved", first);
+  env.world->Setup();
+  const std::string second = WorldSaveText(env.world);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(env.world->GetFogColor(), 0xFF203040u);
+  EXPECT_TRUE(env.world->FindBody("wp_player")->IsConnectedTo(env.world->FindBody("wp_enemy")));
+}
+
+}  // namespace
