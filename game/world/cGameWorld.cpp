@@ -909,7 +909,10 @@ void cGameWorld::CreateParticlePresets() {
       system->SetFrame(0);
     }
     if (preset.grains) {
+      // All of the rain exists from the start; it stays switched off until the level's weather
+      // switches it on.
       system->InitParticles(0, system->GetCapacity());
+      system->SetVisible(false);
       rainSystem = system;
     }
     if (preset.effector >= 0) effectors[preset.effector].AddSystem(system);

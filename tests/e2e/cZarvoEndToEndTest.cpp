@@ -6,6 +6,7 @@
 #include <sys/un.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -411,19 +412,19 @@ class InterfaceEndToEnd : public EndToEnd {
     return Capture("DISPLAY=" + screen.Display() + " " + command);
   }
 
-  // Starts the game windowed at 960 x 600 and waits until the top fader has cleared.
+  // Starts the game windowed at 960 x 600 and waits until the top fader has cleared. Without the
+  // level of the run folder's start-up script nothing but the interface is drawn.
   // The logos of the menu's start would cover the screen: without their pictures the screen
   // stays black but for the menu's side panel (right of kMenuLeft) and its legal line (below
   // kMenuTop).
   static constexpr int kMenuLeft = 700;
   static constexpr int kMenuTop = 570;
-  void StartWindowed(ProgramRunner& game, const std::string& moreConfig = "") {
+  void StartWindowed(ProgramRunner& game, const std::string& moreConfig = "", bool withLevel = false) {
     std::error_code ec;
     fs::remove_all(work_ + "/branding", ec);
     fs::remove(work_ + "/Data/Textures/gui/menu/company_logo_01.ztx", ec);
     PutConfig("fullscreen 0\r\nscreensize 960 600\r\n" + moreConfig);
-    // No level: nothing but the interface is drawn.
-    PutData("Scripts/init.zsc", "\r\n");
+    if (!withLevel) PutData("Scripts/init.zsc", "\r\n");
     ASSERT_TRUE(StartGame(game));
     ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
     for (int i = 0; i < 100 && window.empty(); ++i) {
@@ -519,6 +520,111 @@ TEST_F(InterfaceEndToEnd, TypedKeysAndAWheelTurnOpenNothingAndLogNoWarning) {
   const std::vector<uint8_t> rgb = screen.Screenshot();
   ASSERT_FALSE(rgb.empty());
   EXPECT_FALSE(Bright(rgb, 0, 0, kMenuLeft, 250));
+  Close(game);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The demo duel: the start-up script's "LoadLevel level_1_01" shows its board.
+
+// A world point on the window, in pixels: the interface point of the point as the camera of the
+// board sees it (eye (0, 110, -75), looking at (0, 0, -20), up -z), at 960 x 600 pixels for an
+// interface 1920 units wide and 1200 high.
+struct WindowPoint {
+  int x;
+  int y;
+};
+WindowPoint OnWindow(double px, double py, double pz) {
+  const double eye[3] = {0, 110, -75};
+  const double target[3] = {0, 0, -20};
+  double f[3], up[3] = {0, 0, -1}, right[3];
+  double length = 0;
+  for (int i = 0; i < 3; ++i) length += (target[i] - eye[i]) * (target[i] - eye[i]);
+  for (int i = 0; i < 3; ++i) f[i] = (target[i] - eye[i]) / std::sqrt(length);
+  const double along = up[0] * f[0] + up[1] * f[1] + up[2] * f[2];
+  length = 0;
+  for (int i = 0; i < 3; ++i) {
+    up[i] -= along * f[i];
+    length += up[i] * up[i];
+  }
+  for (double& u : up) u /= std::sqrt(length);
+  right[0] = up[1] * f[2] - up[2] * f[1];
+  right[1] = up[2] * f[0] - up[0] * f[2];
+  right[2] = up[0] * f[1] - up[1] * f[0];
+  const double d[3] = {px - eye[0], py - eye[1], pz - eye[2]};
+  const double xc = d[0] * right[0] + d[1] * right[1] + d[2] * right[2];
+  const double yc = d[0] * up[0] + d[1] * up[1] + d[2] * up[2];
+  const double zc = d[0] * f[0] + d[1] * f[1] + d[2] * f[2];
+  const double t = std::tan(3.14159265358979 / 8.0);
+  const double x = 1920 / 2 + 600.0 * (xc / zc) / t;
+  const double y = 600.0 - 600.0 * (yc / zc) / t;
+  return {static_cast<int>(x / 2), static_cast<int>(y / 2)};
+}
+
+// The centre of cell (r, c) of level_1_01's board: 6 cells a side, size 50, gap 1, at the origin,
+// the board's frame turned by 3 pi / 4 (the board x and y are mirror images of each other, so
+// the camera's sideways sense does not change the set of points).
+WindowPoint CellCentre(int r, int c) {
+  const double n = 6, size = 50, gap = 1, tile = (size - (n + 1) * gap) / n;
+  const double u = r * (gap + tile) + gap + tile / 2 - size / 2;
+  const double v = c * (gap + tile) + gap + tile / 2 - size / 2;
+  const double cs = -0.70710678, sn = 0.70710678;
+  return OnWindow(u * cs - v * sn, u * sn + v * cs, 0);
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) return false;
+  }
+  return true;
+}
+
+TEST_F(InterfaceEndToEnd, TheDemoDuelShowsATokenOnEveryCellAndTheBackdropAroundTheBoard) {
+  // What the middle of each of the seven tokens shows under the duel's light: its emblem.
+  const uint32_t kTokenCentres[] = {0xFFC081, 0xECFFFF, 0x87BE59, 0xFFFFC4, 0xBC89FE, 0xFFD4FF, 0xDD81F1};
+  // Off the board: beside it on the meadow, and further out in both directions.
+  const WindowPoint kOffBoard[] = {OnWindow(60, 0, 0), OnWindow(-60, 0, 0), OnWindow(0, -45, 0), OnWindow(0, 45, 0)};
+  ProgramRunner game;
+  StartWindowed(game, "", true);
+  std::vector<WindowPoint> points;
+  for (int r = 0; r < 6; ++r) {
+    for (int c = 0; c < 6; ++c) points.push_back(CellCentre(r, c));
+  }
+  points.insert(points.end(), std::begin(kOffBoard), std::end(kOffBoard));
+  auto sample = [&](const std::vector<uint8_t>& rgb) {
+    std::vector<uint32_t> out;
+    for (const WindowPoint& p : points) out.push_back(screen.PixelOf(rgb, left + p.x, top + p.y) & 0xFFFFFF);
+    return out;
+  };
+  // The load, the fade and the camera's glide are over once two screenshots half a second
+  // apart agree.
+  std::vector<uint32_t> last = sample(screen.Screenshot());
+  bool settled = false;
+  for (int i = 0; i < 60 && !settled; ++i) {
+    usleep(500000);
+    const std::vector<uint32_t> now = sample(screen.Screenshot());
+    settled = now.size() == last.size();
+    for (size_t k = 0; settled && k < now.size(); ++k) settled = Near(now[k], last[k], 12);
+    last = now;
+  }
+  ASSERT_TRUE(settled) << "the board did not settle";
+  for (int k = 0; k < 36; ++k) {
+    bool token = false;
+    for (uint32_t colour : kTokenCentres) token = token || Near(last[k], colour, 48);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%06x", last[k]);
+    EXPECT_TRUE(token) << "cell " << k / 6 << ", " << k % 6 << " shows " << hex;
+  }
+  for (size_t k = 36; k < last.size(); ++k) {
+    bool token = false;
+    for (uint32_t colour : kTokenCentres) token = token || Near(last[k], colour, 48);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%06x", last[k]);
+    EXPECT_FALSE(token) << "off the board at " << points[k].x << ", " << points[k].y << ": " << hex;
+  }
+  for (const std::string& line : game.Lines()) {
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Some world object"), std::string::npos) << line;
+  }
   Close(game);
 }
 

@@ -343,6 +343,9 @@ TEST(cGameWorldSetupTest, ThePresetsAreMadeAsTabled) {
       EXPECT_FLOAT_EQ(system->GetDynamicsTemplate().spin, row.spin);
     } else {
       EXPECT_EQ(system, env.world->GetRainSystem());
+      // Every drop exists, switched off until it rains.
+      EXPECT_EQ(system->GetLiveCount(), system->GetCapacity());
+      EXPECT_FALSE(system->IsVisible());
     }
     for (int32_t e = 0; e < cGameWorld::kEffectorCount; ++e) {
       int32_t held = 0;
