@@ -812,7 +812,7 @@ void cGameWorld::WaitForFrames() const {
   cJobHandler* jobs = cJobHandler::GetInstance();
   if (!jobs || !jobs->IsJobThread()) return;
   cRenderer* renderer = GetRenderer();
-  while (updating.load() || (renderer && renderer->IsInsideFrame())) {
+  while (updating.load() || busy.load() > 0 || (renderer && renderer->IsInsideFrame())) {
     if (jobs->IsQuitRequested()) return;
     platform::SleepMs(kClearPollMs);
   }
@@ -825,6 +825,7 @@ void cGameWorld::StopAmbient(Ambient& sound) {
 
 void cGameWorld::Clear() {
   // Nothing of the world is drawn or updated any more before anything of it is deleted.
+  clearing.store(true);
   setUp.store(false);
   if (layer) layer->SetVisible(false);
   if (gameInterface) gameInterface->SetHidden(true);
@@ -853,6 +854,7 @@ void cGameWorld::Clear() {
   if (physicsWorld) physicsWorld->Clear();
   if (GetChildCount() > 0) Log("Warning! Some world object were not cleared!", 0);
   paused.store(false);
+  clearing.store(false);
 }
 
 void cGameWorld::Shutdown() {
@@ -1060,6 +1062,12 @@ void cGameWorld::BuildView() {
 }
 
 void cGameWorld::Update(float stepDt, float frameDt) {
+  // Announced before the look at clearing, which Clear sets before it looks at this.
+  busy.fetch_add(1);
+  if (clearing.load()) {
+    busy.fetch_sub(1);
+    return;
+  }
   const bool built = prototypesCreated.load();
   const bool ready = built && setUp.load();
   if (ready) updating.store(true);
@@ -1132,4 +1140,11 @@ void cGameWorld::Update(float stepDt, float frameDt) {
     }
   }
   updating.store(false);
+  busy.fetch_sub(1);
+}
+
+void cGameWorld::Transform(const cMatrix4& parentMatrix, bool draw) {
+  busy.fetch_add(1);
+  if (!clearing.load()) cBody::Transform(parentMatrix, draw);
+  busy.fetch_sub(1);
 }

@@ -93,6 +93,8 @@ class cGameWorld : public cBody, public cEventHandler {
   // The frame update (see the top of this file); stepDt is the frame's time for the physics and
   // frameDt the time the models advance by.
   void Update(float stepDt, float frameDt) override;
+  // Nothing while a clear runs.
+  void Transform(const cMatrix4& parentMatrix, bool draw) override;
   // The in-game interface's events: button downs push, click collectibles and cancel; button ups
   // and the wheel stay here; everything else goes on to the interface's own handler.
   void OnEvent(cInterfaceObject* sender, int32_t event, int32_t userId, float a, float b, void* c) override;
@@ -295,7 +297,8 @@ class cGameWorld : public cBody, public cEventHandler {
   std::atomic<bool> prototypesCreated{false};
   std::atomic<bool> setUp{false};
   std::atomic<bool> updating{false};
-  std::atomic<bool> clearing{false};
+  std::atomic<bool> clearing{false};  // Clear runs: an update that starts now does nothing
+  std::atomic<int32_t> busy{0};  // updates and transforms of this world running, set up or not
   std::atomic<bool> paused{false};
   std::atomic<bool> editing{false};
   std::atomic<bool> entityListChanged{false};

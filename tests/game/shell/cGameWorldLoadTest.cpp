@@ -3,11 +3,14 @@
 // state; a missing script loads an empty world; a quit stops the load. The level's load steps.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
 #include "base/MemoryManager.h"
 #include "core/cJobHandler.h"
+#include "core/cWorker.h"
+#include "game/entities/ceActor.h"
 #include "platform/clock.h"
 #include "render/cResourceManager.h"
 #include "tests/game/world/WorldTestSupport.h"
@@ -113,6 +116,69 @@ TEST(cGameWorldLoadTest, LoadLevelLoadsTheLevelsScriptThenQueuesItsWorld) {
   EXPECT_EQ(env.game->GetLevel(), level);
   ASSERT_TRUE(RunFramesUntilState(env.game.get(), cGame::kStateWorld));
   EXPECT_FALSE(env.HasWarning("Worlds/meadow"));
+}
+
+// Runs Clear as a job.
+class cClearJob : public cWorker {
+ public:
+  explicit cClearJob(cGameWorld* w) : world(w) {}
+  void DoJob(cJob*) override {
+    world->Clear();
+    done.store(true);
+  }
+  cGameWorld* world;
+  std::atomic<bool> done{false};
+};
+
+// The main thread goes on updating, transforming and drawing the world while the job thread
+// clears it: nothing is deleted under them (the sanitizer build sees any use after the delete).
+TEST(cGameWorldLoadTest, AClearOnTheJobThreadWaitsForTheFramesThatRun) {
+  WorldEnv env;
+  env.MakeLevel("battle", "level_1_01", 4);
+  env.WayPoint("wp_player", cVector3(0, 30, 0));
+  env.world->CreateParticlePresets();
+  env.world->Setup();
+  cJobHandler jobs;
+  cClearJob clear(env.world);
+  jobs.AddJob(&clear, 0, "Clear");
+  // Frames with a little time between them, as the display's pace leaves.
+  for (int i = 0; i < 5000 && !clear.done.load(); ++i) {
+    env.world->Update(0.01f, 0.01f);
+    env.world->Transform(cMatrix4(), true);
+    env.renderer->RenderFrame(0.01f);
+    platform::SleepMs(2);
+  }
+  ASSERT_TRUE(clear.done.load());
+  EXPECT_EQ(env.world->GetChildCount(), 0);
+  env.world->Update(0.01f, 0.01f);
+  env.world->Transform(cMatrix4(), true);
+  env.renderer->RenderFrame(0.01f);
+}
+
+// A deleted enemy's queued class change is withdrawn with it: the job thread never reaches it.
+TEST(cGameWorldLoadTest, AnEnemyDeletedBeforeItsClassChangeRunsIsNeverReached) {
+  WorldEnv env;
+  env.MakeLevel("battle", "level_1_01", 2);
+  env.WayPoint("wp_enemy", cVector3(0, -30, 0));
+  env.WayPoint("wp_player", cVector3(0, 30, 0));
+  env.world->Setup();
+  cJobHandler jobs;
+  // Keep the job thread busy so that the class change waits in the queue.
+  struct cSleepJob : cWorker {
+    void DoJob(cJob*) override { platform::SleepMs(200); }
+  } sleeper;
+  jobs.AddJob(&sleeper, 0, "sleep");
+  env.world->SpawnEnemyActor("rival");
+  ceActor* enemy = env.world->GetEnemyActor();
+  ASSERT_NE(enemy, nullptr);
+  EXPECT_FALSE(enemy->IsReady());
+  EXPECT_EQ(enemy->GetPosition(), cVector3(0, -30, 0));
+  EXPECT_NE(env.world->FindBody("ultrabeam"), nullptr);
+  env.world->DeleteBody(enemy);
+  EXPECT_EQ(env.world->GetEnemyActor(), nullptr);
+  jobs.WaitIfBusy();
+  platform::SleepMs(300);
+  EXPECT_EQ(jobs.GetJobCount(), 0);
 }
 
 // From the second load of the same world on, a load returns what the previous one took: the
