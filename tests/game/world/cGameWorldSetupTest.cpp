@@ -344,7 +344,9 @@ TEST(cGameWorldSetupTest, ThePresetsAreMadeAsTabled) {
     } else {
       EXPECT_EQ(system, env.world->GetRainSystem());
       // Every drop exists, switched off until it rains.
-      EXPECT_EQ(system->GetLiveCount(), system->GetCapacity());
+      int32_t alive = 0;
+      for (int32_t i = 0; i < system->GetCapacity(); ++i) alive += system->IsAlive(i) ? 1 : 0;
+      EXPECT_EQ(alive, system->GetCapacity());
       EXPECT_FALSE(system->IsVisible());
     }
     for (int32_t e = 0; e < cGameWorld::kEffectorCount; ++e) {
