@@ -937,21 +937,20 @@ void cGameWorld::BoardHover() {
   const int32_t n = level->GetBoardTokenCount();
   const float size = level->GetBoardSize();
   const float gap = level->GetBoardGap();
-  int32_t row = 0;
-  int32_t column = 0;
-  if (n > 0) {
-    const float tile = (size - static_cast<float>(n + 1) * gap) / static_cast<float>(n) + gap;
-    if (tile > 0.0f) {
-      auto cell = [&](float along) {
-        const float at = (along - gap + size / 2.0f) / tile;
-        if (!std::isfinite(at) || at <= 0.0f) return 0;
-        if (at >= static_cast<float>(n - 1)) return n - 1;
-        return TruncToInt(at);
-      };
-      row = cell(x);
-      column = cell(y);
-    }
+  // A board without cells, or cells without room, is hovered nowhere.
+  const float tile = n > 0 ? (size - static_cast<float>(n + 1) * gap) / static_cast<float>(n) + gap : 0.0f;
+  if (!(tile > 0.0f) || !std::isfinite(tile)) {
+    level->SetHover(0, 0, 0, 0);
+    return;
   }
+  auto cell = [&](float along) {
+    const float at = (along - gap + size / 2.0f) / tile;
+    if (!std::isfinite(at) || at <= 0.0f) return 0;
+    if (at >= static_cast<float>(n - 1)) return n - 1;
+    return TruncToInt(at);
+  };
+  const int32_t row = cell(x);
+  const int32_t column = cell(y);
   int32_t kind = 0;
   int32_t index = 0;
   switch (level->GetTargetMode()) {

@@ -473,10 +473,8 @@ TEST(cGameWorldSetupTest, ABoardWithoutCellsHoversKindZeroWithoutNonFiniteNumber
   for (int i = 0; i < 200; ++i) env.world->Update(0.02f, 0.02f);
   env.root->SetMousePixel(960, 700);
   for (int i = 0; i < 5; ++i) env.world->Update(0.02f, 0.02f);
-  if (env.level->GetHoverCount() > 0) {
-    EXPECT_EQ(env.level->GetLastHover().row, 0);
-    EXPECT_EQ(env.level->GetLastHover().column, 0);
-  }
+  ASSERT_GT(env.level->GetHoverCount(), 0);
+  EXPECT_EQ(env.level->GetLastHover().kind, 0);
 }
 
 }  // namespace
