@@ -113,15 +113,6 @@ bool Keyed(cAnimatedObject* object, int32_t slot) {
   return object->GetNodeCount() > 0;
 }
 
-// The world's own settings (fog, ambient sounds) belong to the world, which is not built yet; the
-// stand-in world is given them here so that a world script runs through. Everything the script
-// spawns is the real class.
-void GiveWorldItsSettings(cGameWorld* world) {
-  // Id -1: stored as written, never passed to the world.
-  for (const char* p : {"FogType", "FogStart", "FogEnd"}) world->RegisterProperty(p, -1, 0.0f, 0);
-  for (const char* p : {"FogColor", "AmbientSfx", "Ambient2Sfx"}) world->RegisterStringProperty(p, -1, "", 0);
-}
-
 // Where the board camera stands and looks before and after "start" (and at the potion, scroll and
 // timed levels after it), on screens from 4:3 to 16:10: narrower screens pull it back by f.
 struct Framing {
@@ -171,7 +162,6 @@ TEST(EntityDataTest, EveryWorldScriptSpawnsRealBodiesThatTakeAllTheirLines) {
   for (const std::string& name : worlds) {
     SCOPED_TRACE(name);
     DataEnv env;
-    GiveWorldItsSettings(env.world);
     env.interpreter->SetCurrentModule(env.world);
     env.world->RunScript(("Worlds/" + name).c_str());
     env.ExpectQuiet(name);
