@@ -579,7 +579,8 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
 }
 
 TEST_F(InterfaceEndToEnd, TheDemoDuelShowsATokenOnEveryCellAndTheBackdropAroundTheBoard) {
-  // What the middle of each of the seven tokens shows under the duel's light: its emblem.
+  // What the middle of each of the seven tokens shows under the duel's light, its emblem, give or
+  // take the light's fall across the board.
   const uint32_t kTokenCentres[] = {0xFFC081, 0xECFFFF, 0x87BE59, 0xFFFFC4, 0xBC89FE, 0xFFD4FF, 0xDD81F1};
   // Off the board: beside it on the meadow, and further out in both directions.
   const WindowPoint kOffBoard[] = {OnWindow(60, 0, 0), OnWindow(-60, 0, 0), OnWindow(0, -45, 0), OnWindow(0, 45, 0)};
@@ -596,27 +597,33 @@ TEST_F(InterfaceEndToEnd, TheDemoDuelShowsATokenOnEveryCellAndTheBackdropAroundT
     return out;
   };
   // The load, the fade and the camera's glide are over once two screenshots half a second
-  // apart agree.
+  // apart agree on a lit picture (the load screen and the fades are black).
+  auto lit = [](const std::vector<uint32_t>& colours) {
+    for (uint32_t c : colours) {
+      if (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 96) return true;
+    }
+    return false;
+  };
   std::vector<uint32_t> last = sample(screen.Screenshot());
   bool settled = false;
-  for (int i = 0; i < 60 && !settled; ++i) {
+  for (int i = 0; i < 120 && !settled; ++i) {
     usleep(500000);
     const std::vector<uint32_t> now = sample(screen.Screenshot());
-    settled = now.size() == last.size();
+    settled = now.size() == last.size() && lit(now);
     for (size_t k = 0; settled && k < now.size(); ++k) settled = Near(now[k], last[k], 12);
     last = now;
   }
   ASSERT_TRUE(settled) << "the board did not settle";
   for (int k = 0; k < 36; ++k) {
     bool token = false;
-    for (uint32_t colour : kTokenCentres) token = token || Near(last[k], colour, 48);
+    for (uint32_t colour : kTokenCentres) token = token || Near(last[k], colour, 64);
     char hex[16];
     std::snprintf(hex, sizeof hex, "%06x", last[k]);
     EXPECT_TRUE(token) << "cell " << k / 6 << ", " << k % 6 << " shows " << hex;
   }
   for (size_t k = 36; k < last.size(); ++k) {
     bool token = false;
-    for (uint32_t colour : kTokenCentres) token = token || Near(last[k], colour, 48);
+    for (uint32_t colour : kTokenCentres) token = token || Near(last[k], colour, 64);
     char hex[16];
     std::snprintf(hex, sizeof hex, "%06x", last[k]);
     EXPECT_FALSE(token) << "off the board at " << points[k].x << ", " << points[k].y << ": " << hex;
