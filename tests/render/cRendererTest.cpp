@@ -1,6 +1,9 @@
 // The renderer's start-up, lost devices, sizes and the order of a frame, on the recording device.
 #include "tests/render/FrameTestSupport.h"
 
+#include <atomic>
+#include <thread>
+
 using frametest::FatalMessages;
 using frametest::LinesWith;
 using frametest::QuadModel;
@@ -282,3 +285,27 @@ TEST_F(RendererTest, ReleasingTheDeviceLetsGoOfTheTexturesTheLastFrameBound) {
 }
 
 }  // namespace
+
+// Another thread adds, sorts and removes layers while frames walk the list: the list changes
+// only between frames' walks (the sanitizer build sees a walk over a list being reallocated).
+TEST_F(RendererTest, LayersChangeOnAnotherThreadWhileFramesAreDrawn) {
+  MakeReadyRenderer();
+  std::vector<cLayer*> layers;
+  for (int i = 0; i < 40; ++i) {
+    auto* layer = new cLayer;
+    layer->SetKey(40 - i);
+    layers.push_back(layer);
+  }
+  std::atomic<bool> done{false};
+  std::thread changer([&] {
+    for (int round = 0; round < 20; ++round) {
+      for (cLayer* layer : layers) renderer->AddLayer(layer);
+      for (cLayer* layer : layers) renderer->RemoveLayer(layer);
+    }
+    done.store(true);
+  });
+  while (!done.load()) renderer->RenderFrame(0.01f);
+  changer.join();
+  EXPECT_EQ(renderer->GetLayerCount(), 0);
+  for (cLayer* layer : layers) delete layer;
+}
