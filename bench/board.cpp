@@ -163,6 +163,8 @@ int main() {
   game->LoadTokenKinds();
   auto* world = new cGameWorld;
   world->CreatePrototypes();
+  // A staged scene: the world steps its bodies as a set-up world does.
+  world->SetSetUp(true);
   std::vector<cParticleSystem*> systems;
   auto* holder = new cBody;
   holder->AttachTo(world, "particles");

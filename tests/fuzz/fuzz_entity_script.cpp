@@ -80,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   auto* world = new cGameWorld;
   world->CreatePrototypes();
+  // A staged scene: the world steps its bodies as a set-up world does.
+  world->SetSetUp(true);
   for (const char* system : {"ps_gravityspark", "ps_fire", "ps_chain", "ps_crystal", "ps_smoke", "ps_blursmoke",
                              "ps_beam", "ps_debris", "ps_mist", "ps_blizzard", "ps_glitter", "ps_steam"}) {
     world->AddParticleSystem(system, flow);
