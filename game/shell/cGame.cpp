@@ -418,6 +418,11 @@ void cGame::LoadWorld(const cString& name, bool handOff, bool save) {
                  cString(save ? "LoadWorldSave " : "LoadWorld ") + name);
     return;
   }
+  // The hand-over needs the main thread's frames: without a job thread it would wait for ever.
+  if (!jobs) {
+    Log(cString("Cannot load world '") + name + "'. There is no job thread.", 2);
+    return;
+  }
   cFileSystem* files = cFileSystem::GetInstance();
   cFS_File* file = files ? files->Open(cString("Worlds/") + name + ".zsc") : nullptr;
   RequestState(kStateLoadScreen);
@@ -463,19 +468,6 @@ bool cGame::BuildWorld(const cString& name, bool scriptExists) {
   }
   world->Setup();
   return true;
-}
-
-void cGame::LoadLevel(const cString& name) {
-  if (level) {
-    level->Reset();
-  } else {
-    level = new cLevel;
-    ownsLevel = level != nullptr;
-    if (!level) return;
-  }
-  level->Load(name, false);
-  // Off the job thread the job runs it; on it, at once.
-  LoadWorld(level->GetStringProperty("World"), true, false);
 }
 
 void cGame::DoJob(cJob* job) {

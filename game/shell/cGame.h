@@ -98,9 +98,6 @@ class cGame : public cZarvo {
   // up while the main thread shows the load screen. A quit during the load ends it, asking for
   // no state.
   void LoadWorld(const cString& name, bool handOff, bool save);
-  // The level (made on the first call) loads its script, then its world loads: queued for the job
-  // thread, or at once on it.
-  void LoadLevel(const cString& name);
 
   // Makes the profile of that file name current (a missing file is made with the defaults), sets
   // the volumes and the cursor from it and writes the configuration.
@@ -144,8 +141,9 @@ class cGame : public cZarvo {
   // The listed profile of that file name leaves the list and is deleted; false when none is.
   bool RemoveListedProfile(const cString& name);
 
-  // Level loading and progress. Until the levels are built these name the current level (when
-  // there is one) and count what was asked.
+  // Level loading and progress. LoadLevel: the level (made on the first call) loads its script,
+  // then its world loads, queued for the job thread or at once on it. Until progress is built the
+  // others name what was asked; all three are counted.
   void LoadLevel(const cString& name);
   void ContinueLevel(const cString& suffix);
   void SaveLevelProgress();

@@ -1,5 +1,4 @@
-// Level loading and progress as the menus use them until the levels are built: the current
-// level takes the name asked for, and the calls are counted.
+// Level loading, and level progress as the menus use it until it is built: the calls are counted.
 #include <string>
 
 #include "game/shell/cGame.h"
@@ -9,8 +8,18 @@
 void cGame::LoadLevel(const cString& name) {
   ++levelLoads;
   lastLevelAsked = name;
-  Log(cString("Loading level '") + name + "'.", 0);
-  if (level) level->SetLevelName(name);
+  if (level) {
+    level->Reset();
+  } else {
+    level = new cLevel;
+    ownsLevel = level != nullptr;
+    if (!level) return;
+  }
+  level->Load(name, false);
+  // Off the job thread the job runs it; on it, at once. A level that names no world (a script
+  // that is missing, or the menu's own test levels) keeps the world it has.
+  const cString worldName = level->GetStringProperty("World");
+  if (!worldName.IsEmpty()) LoadWorld(worldName, true, false);
 }
 
 void cGame::ContinueLevel(const cString& suffix) {

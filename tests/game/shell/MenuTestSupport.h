@@ -122,9 +122,9 @@ class MenuApp {
   // A current level of that name and type, with its next level.
   cLevel* Level(const std::string& name, const std::string& type = "battle", const std::string& next = "") {
     level = std::make_unique<cLevel>();
-    level->RegisterStringProperty("Type", -1, type.c_str(), 0);
-    level->RegisterStringProperty("NextLevel", -1, next.c_str(), 0);
-    level->RegisterProperty("Challenge_Score", -1, 0.0f, 0);
+    level->SetStringProperty("Type", type.c_str());
+    level->SetStringProperty("NextLevel", next.c_str());
+    level->SetProperty("Challenge_Score", 0.0f, 0);
     level->SetLevelName(name.c_str());
     game->SetLevel(level.get());
     return level.get();
