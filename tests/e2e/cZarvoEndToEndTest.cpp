@@ -424,7 +424,12 @@ class InterfaceEndToEnd : public EndToEnd {
     fs::remove_all(work_ + "/branding", ec);
     fs::remove(work_ + "/Data/Textures/gui/menu/company_logo_01.ztx", ec);
     PutConfig("fullscreen 0\r\nscreensize 960 600\r\n" + moreConfig);
-    if (!withLevel) PutData("Scripts/init.zsc", "\r\n");
+    // Without the level nothing loads, neither the start-up's level nor the menu's own level
+    // (which then names no world).
+    if (!withLevel) {
+      PutData("Scripts/init.zsc", "\r\n");
+      PutData("Scripts/Levels/mainmenu_01.zsc", "\r\n");
+    }
     ASSERT_TRUE(StartGame(game));
     ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
     for (int i = 0; i < 100 && window.empty(); ++i) {
@@ -584,6 +589,12 @@ TEST_F(InterfaceEndToEnd, TheDemoDuelShowsATokenOnEveryCellAndTheBackdropAroundT
   const uint32_t kTokenCentres[] = {0xFFC081, 0xECFFFF, 0x87BE59, 0xFFFFC4, 0xBC89FE, 0xFFD4FF, 0xDD81F1};
   // Off the board: beside it on the meadow, and further out in both directions.
   const WindowPoint kOffBoard[] = {OnWindow(60, 0, 0), OnWindow(-60, 0, 0), OnWindow(0, -45, 0), OnWindow(0, 45, 0)};
+  // With the editor tool there the menu starts closed and inactive, and the editor's start-up
+  // script loads the duel.
+  PutData("Scripts/initeditor.zsc", "LoadLevel level_1_01\r\n");
+  ProgramRunner peer;
+  ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
+  ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
   ProgramRunner game;
   StartWindowed(game, "", true);
   std::vector<WindowPoint> points;
