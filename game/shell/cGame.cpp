@@ -101,6 +101,10 @@ cGame::~cGame() {
   profiles.byKey.Free();
   tokenKinds.byName.Free();
   tokenKinds.byKey.Free();
+  levels.byName.Free();
+  levels.byKey.Free();
+  actorClasses.byName.Free();
+  actorClasses.byKey.Free();
 }
 
 cGame* cGame::GetGame() { return dynamic_cast<cGame*>(cZarvo::GetInstance()); }
@@ -207,8 +211,7 @@ void cGame::ExecuteCommand(cCommand* command) {
   switch (command->GetId()) {
     case kCmdLoadWorld: LoadWorld(command->GetArgument(0)->GetText(), true, false); break;
     case kCmdLoadWorldSave: LoadWorld(command->GetArgument(0)->GetText(), true, true); break;
-    // World saves arrive with their part of the game.
-    case kCmdSaveWorld: break;
+    case kCmdSaveWorld: SaveWorld(command->GetArgument(0)->GetText()); break;
     case kCmdLoadLevel: LoadLevel(command->GetArgument(0)->GetText()); break;
     case kCmdLastProfile: {
       // Only an existing profile: the file is looked for, not read.
@@ -258,6 +261,9 @@ void cGame::OnInit() {
   editor->AttachToParent(this);
   if (root) root->SortObjects();
 
+  SweepWorldFolder();
+  LoadLevelCatalogue();
+  LoadActorClasses();
   LoadTokenKinds();
   LoadProfileList();
 
@@ -295,8 +301,10 @@ void cGame::OnShutdown() {
   ownsLevel = false;
   DropProfile();
   highScores.DeleteAll();
+  levels.DeleteAll();
   profiles.DeleteAll();
   DeleteTokenKinds();
+  actorClasses.DeleteAll();
   if (menu && ownsMenu) {
     if (cInterface* root = GetInterface()) root->RemoveObject(menu);
     delete menu;

@@ -30,6 +30,7 @@ class cLevel;
 class cLoadScreen;
 class cMenuInterface;
 class cProfile;
+class ceActor;
 class ceToken;
 
 class cGame : public cZarvo {
@@ -98,6 +99,31 @@ class cGame : public cZarvo {
   // up while the main thread shows the load screen. A quit during the load ends it, asking for
   // no state.
   void LoadWorld(const cString& name, bool handOff, bool save);
+  // The level (made on the first call) loads its script, then its world loads: queued for the job
+  // thread, or at once on it; then, unless it is a menu level, the progress is recorded.
+  void LoadLevel(const cString& name);
+  // The level the current profile saved under "_level" + suffix ("" the story, "_timed",
+  // "_survival") and its world. A save that is gone clears the profile's flag and loads the level
+  // afresh instead: the story's current level, or the catalogue's first level of the challenge's
+  // type. Nothing without a profile.
+  void ContinueLevel(const cString& suffix);
+  // Into the current profile: the story's current level, the in-progress flag of the level's kind
+  // and, once play has started, the level's save in the profile's progress file. Nothing without
+  // a profile or a level.
+  void SaveLevelProgress();
+  // A level exists, the load screen is not shown and the level's "Type" is "menu".
+  bool IsMenuLevel() const;
+  // "mainmenu_01" and "mainmenu_01_demo": no progress is ever recorded for them.
+  static bool IsMenuLevelName(const cString& name);
+  // The progress file's kind suffix ("_level", "_level_timed", "_level_survival") and the profile
+  // flag of a level of that "Type".
+  static const char* ProgressSuffix(const cString& type);
+  static const char* ProgressFlag(const cString& type);
+  // Writes the world as the world script "Worlds/" + name + ".zsc" that LoadWorld runs, keeping
+  // the file it replaces as "Worlds/#" + name + UTC stamp + ".zsc"; under the world's lock.
+  void SaveWorld(const cString& name);
+  // The world file's text as SaveWorld writes it; empty without a world.
+  cString GetWorldSaveText() const;
 
   // Makes the profile of that file name current (a missing file is made with the defaults), sets
   // the volumes and the cursor from it and writes the configuration.
@@ -141,18 +167,26 @@ class cGame : public cZarvo {
   // The listed profile of that file name leaves the list and is deleted; false when none is.
   bool RemoveListedProfile(const cString& name);
 
-  // Level loading and progress. LoadLevel: the level (made on the first call) loads its script,
-  // then its world loads, queued for the job thread or at once on it. Until progress is built the
-  // others name what was asked; all three are counted.
-  void LoadLevel(const cString& name);
-  void ContinueLevel(const cString& suffix);
-  void SaveLevelProgress();
-  // The game's level list holds a level of that name: its script is in "data\scripts\levels".
-  bool HasLevel(const cString& name) const;
+  // What the menu asked of the levels: LoadLevel, ContinueLevel and SaveLevelProgress calls, and
+  // the last level name (or continue suffix) asked for.
   int32_t GetLevelLoadCount() const { return levelLoads; }
   int32_t GetLevelContinueCount() const { return levelContinues; }
   int32_t GetProgressSaveCount() const { return progressSaves; }
   const cString& GetLastLevelAsked() const { return lastLevelAsked; }
+
+  // The level catalogue: one level per "data\scripts\levels\*.zsc", loaded from its script and
+  // named after it, in byte order of the names; the menu finds levels here.
+  void LoadLevelCatalogue();
+  int32_t GetLevelCount() const { return levels.GetCount(); }
+  cLevel* GetLevelAt(int32_t index) const;
+  // Null when no level of exactly that name is catalogued.
+  cLevel* FindLevel(const cString& name) const;
+  bool HasLevel(const cString& name) const { return FindLevel(name) != nullptr; }
+  // The actor classes: one actor per "data\scripts\actors\*.zsc", its class applied at once.
+  void LoadActorClasses();
+  int32_t GetActorClassCount() const { return actorClasses.GetCount(); }
+  // Null when no actor carries exactly that class.
+  ceActor* FindActorClass(const cString& className) const;
 
   // The token kind list: one ceToken per "data\scripts\tokens\*.zsc", made anew.
   void LoadTokenKinds();
@@ -178,6 +212,8 @@ class cGame : public cZarvo {
   void LoadProfileList();
   // The current profile goes (when the game made it).
   void DropProfile();
+  // Dead writers' temporary files in the data's world folder go.
+  void SweepWorldFolder();
 
   // The job thread writes requestedState and fading and reads the rest while it waits for the
   // hand-over.
@@ -206,4 +242,6 @@ class cGame : public cZarvo {
   cSearchableArray highScores;  // of cHighScores*, owned, sorted by level name
   cSearchableArray profiles;    // of cProfile*, owned, sorted by file name
   cSearchableArray tokenKinds;  // of ceToken*, owned, sorted by name
+  cSearchableArray levels;      // of cLevel*, owned, sorted by name
+  cSearchableArray actorClasses;  // of ceActor*, owned, sorted by class name
 };

@@ -155,6 +155,8 @@ class cGameWorld : public cBody, public cEventHandler {
   // Every particle holder's system faces the camera.
   void OrientParticlesToCamera();
 
+  // Held by whatever must see the entity list unchanged (spawning, deleting, a world save).
+  platform::RecursiveMutex& GetLock() { return lock; }
   cLayer* GetLayer() const { return layer; }
   cPhysicsWorld* GetPhysicsWorld() const { return physicsWorld; }
   cGameInterface* GetInterface() const { return gameInterface; }

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "game/editor/cEditor.h"
+#include "game/entities/ceActor.h"
 #include "game/shell/cLoadScreen.h"
 #include "game/shell/cMenuInterface.h"
 #include "game/shell/cProfile.h"
 #include "game/world/cGameWorld.h"
+#include "game/world/cLevel.h"
 #include "gui/cButton.h"
 #include "gui/cFader.h"
 #include "gui/cInterface.h"
@@ -148,6 +150,10 @@ TEST(cGameStateTest, StartUpMakesItsPartsInOrderAndShutDownTakesThemAway) {
   app.work.Write("Scripts/init.zsc", "echo \"the start-up script ran\"\r\n");
   for (int i = 1; i <= 9; ++i) app.PutUser("profile" + std::to_string(i) + ".zsc", "sp \"PlayerName\" \"P" + std::to_string(i) + "\"\r\n");
   app.PutUser("profiles.zsc", "not a profile name: the pattern has one character after \"profile\"\r\n");
+  app.work.Write("Scripts/levels/level_b.zsc", "sp \"World\" \"hills\"\r\n");
+  app.work.Write("Scripts/levels/level_B.zsc", "sp \"World\" \"cliffs\"\r\n");
+  app.work.Write("Scripts/levels/level_a.zsc", "sp \"World\" \"meadow\"\r\nsp \"Type\" \"timed\"\r\n");
+  app.work.Write("Scripts/actors/rival.zsc", "\r\n");
   app.Start();
   cGame& game = *app.game;
   cInterface* root = game.GetInterface();
@@ -184,6 +190,18 @@ TEST(cGameStateTest, StartUpMakesItsPartsInOrderAndShutDownTakesThemAway) {
   EXPECT_EQ(GameApp<>::LinesWith("Cannot list profile 'profile9'. The player list holds 8 players.").size(), 1u);
   EXPECT_TRUE(AppEnvironment::ConsoleSaw("the start-up script ran"));
   EXPECT_EQ(game.GetState(), cGame::kStateInitial);
+  // One level per script, loaded and named after it, in byte order; one actor per class.
+  ASSERT_EQ(game.GetLevelCount(), 3);
+  EXPECT_EQ(game.GetLevelAt(0)->name, "level_B");
+  EXPECT_EQ(game.GetLevelAt(1)->name, "level_a");
+  ASSERT_TRUE(game.HasLevel("level_a"));
+  EXPECT_EQ(game.FindLevel("level_a")->GetStringProperty("Type"), "timed");
+  EXPECT_EQ(game.FindLevel("level_b")->GetStringProperty("World"), "hills");
+  EXPECT_FALSE(game.HasLevel("level_"));
+  EXPECT_EQ(game.GetLevel(), nullptr);
+  ASSERT_EQ(game.GetActorClassCount(), 1);
+  ASSERT_NE(game.FindActorClass("rival"), nullptr);
+  EXPECT_EQ(game.FindActorClass("rival")->GetClassName(), "rival");
 
   cRenderer* renderer = GetRenderer();
   const int32_t layers = renderer->GetLayerCount();
@@ -193,12 +211,15 @@ TEST(cGameStateTest, StartUpMakesItsPartsInOrderAndShutDownTakesThemAway) {
   EXPECT_EQ(game.GetMenu(), nullptr);
   EXPECT_EQ(game.GetEditor(), nullptr);
   EXPECT_EQ(game.GetProfileCount(), 0);
+  EXPECT_EQ(game.GetLevelCount(), 0);
+  EXPECT_EQ(game.GetActorClassCount(), 0);
   EXPECT_EQ(game.FindChild("Editor"), nullptr);
   EXPECT_EQ(renderer->GetLayerCount(), layers - 1);
   // A reset brings them back.
   app.Run("reset");
   EXPECT_NE(game.GetLoadScreen(), nullptr);
   EXPECT_EQ(game.GetProfileCount(), 8);
+  EXPECT_EQ(game.GetLevelCount(), 3);
 }
 
 TEST(cGameStateTest, ObjectsHandedInReplaceTheGamesOwnAndStayTheirOwners) {
