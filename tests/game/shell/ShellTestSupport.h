@@ -67,6 +67,24 @@ inline void LoadHighScoreNames(cInterpreter* interpreter) {
   interpreter->ReadLanguageTable(table.data(), static_cast<int32_t>(table.size()));
 }
 
+// Frames of 0.01 s on the main thread (10 ms apart) through a world load, until the load screen
+// has come and gone; seen(state) after each. False after about ten seconds.
+template <class Seen>
+bool FramesThroughLoad(cGame* game, Seen seen) {
+  bool loading = false;
+  for (int i = 0; i < 1000; ++i) {
+    game->Update(0.01f);
+    seen(game->GetState());
+    loading |= game->GetState() == cGame::kStateLoadScreen;
+    if (loading && game->GetState() == cGame::kStateWorld && game->GetRequestedState() == cGame::kStateWorld) return true;
+    platform::SleepMs(10);
+  }
+  return false;
+}
+inline bool FramesThroughLoad(cGame* game) {
+  return FramesThroughLoad(game, [](int32_t) {});
+}
+
 // The user folder of one test.
 class UserFolder {
  public:

@@ -27,25 +27,11 @@ struct ProgressEnv {
     profile = env.game->GetProfile();
     env.log.Clear();
   }
-  // Frames of the main thread through a load, until the load screen has come and gone, at most
-  // about ten seconds; calls seen(state) each frame.
   template <class Seen>
   bool FramesThroughLoad(Seen seen) {
-    bool loading = false;
-    for (int i = 0; i < 1000; ++i) {
-      env.game->Update(0.01f);
-      seen(env.game->GetState());
-      loading |= env.game->GetState() == cGame::kStateLoadScreen;
-      if (loading && env.game->GetState() == cGame::kStateWorld && env.game->GetRequestedState() == cGame::kStateWorld) {
-        return true;
-      }
-      platform::SleepMs(10);
-    }
-    return false;
+    return shelltest::FramesThroughLoad(env.game.get(), seen);
   }
-  bool FramesThroughLoad() {
-    return FramesThroughLoad([](int32_t) {});
-  }
+  bool FramesThroughLoad() { return shelltest::FramesThroughLoad(env.game.get()); }
   float Flag(const char* flag) const { return profile->GetProperty(flag, 0); }
   // The profile as the next start reads it.
   std::unique_ptr<cProfile> OnDisk() const {
