@@ -18,7 +18,9 @@ class cEditor : public cModule {
   void SetWorld(cGameWorld* gameWorld) { world = gameWorld; }
   cGameWorld* GetWorld() const { return world; }
   void BuildHelpers() { ++helperBuilds; }
-  void ClearSelection() { ++selectionClears; }
+  // Also counts the clears made while a frame might still see the selection: outside the load
+  // screen, inside the game's update or inside the renderer's frame.
+  void ClearSelection();
   void Update(float dt) {
     ++updates;
     updatedTime += dt;
@@ -26,6 +28,7 @@ class cEditor : public cModule {
 
   int32_t GetHelperBuildCount() const { return helperBuilds; }
   int32_t GetSelectionClearCount() const { return selectionClears; }
+  int32_t GetUnsafeSelectionClearCount() const { return unsafeSelectionClears; }
   int32_t GetUpdateCount() const { return updates; }
   float GetUpdatedTime() const { return updatedTime; }
 
@@ -33,6 +36,7 @@ class cEditor : public cModule {
   cGameWorld* world = nullptr;
   int32_t helperBuilds = 0;
   int32_t selectionClears = 0;
+  int32_t unsafeSelectionClears = 0;
   int32_t updates = 0;
   float updatedTime = 0.0f;
 };

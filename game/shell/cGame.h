@@ -198,6 +198,7 @@ class cGame : public cZarvo {
   int32_t GetState() const { return state.load(); }
   int32_t GetRequestedState() const { return requestedState.load(); }
   bool IsFading() const { return fading.load(); }
+  bool IsInsideUpdate() const { return insideUpdate.load(); }
   // Frames per second, sampled about once a second; 0 until then.
   float GetFPS() const { return fps; }
 
