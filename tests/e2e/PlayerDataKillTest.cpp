@@ -1,9 +1,10 @@
 // The real program killed (SIGKILL) at a random moment of a start-up script that writes the
 // player's files a hundred times over: switching to the profile ("LastProfile", which writes the
-// configuration and the profile) after each of a rising row of high scores. Whatever the moment,
-// each file is the one from before the run or one of the versions the script writes, whole; the
-// next start finds no damage and leaves no temporary file behind. 100 runs in four tests; each
-// test prints its seed.
+// configuration and the profile) after each of a rising row of high scores, then loading one of
+// two story levels in turn (which records it in the profile) and saving the world (which keeps
+// the world file it replaces as a time-stamped backup). Whatever the moment, each file is the one
+// from before the run or one of the versions the script writes, whole; the next start finds no
+// damage and leaves no temporary file behind. 100 runs in four tests; each test prints its seed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -73,13 +74,27 @@ const std::string kOther = "sp \"PlayerName\" \"Other\"\r\n";
 // The configuration as the script's switch after `entries` scores writes it.
 std::string ConfigVersion(int entries) { return kSettings + Table(entries) + kVolumes + "LastProfile profile1\r\n"; }
 
+const char* const kStoryLevels[] = {"level_1_02", "level_1_03"};
+const std::string kWorldBefore = "sp \"Width\" 250\r\n\r\n";
+
 std::string Script() {
   std::string script;
   for (int i = 1; i <= kSwitches; ++i) {
     script += "HighScore level_1_01 \"P\" " + std::to_string(1000 + i) + "\r\n";
     script += "LastProfile profile1\r\n";
+    script += std::string("LoadLevel ") + kStoryLevels[i % 2] + "\r\n";
+    script += "SaveWorld meadow\r\n";
   }
   return script;
+}
+
+// The profile as written, with the current level the player was on.
+std::string WithCurrentLevel(const std::string& profile, const std::string& level) {
+  const std::string key = "sp \"CurrentLevel\" \"";
+  const size_t at = profile.find(key);
+  if (at == std::string::npos) return profile;
+  const size_t end = profile.find('"', at + key.size());
+  return profile.substr(0, at + key.size()) + level + profile.substr(end);
 }
 
 class PlayerDataKill : public ::testing::TestWithParam<int> {
@@ -92,6 +107,9 @@ class PlayerDataKill : public ::testing::TestWithParam<int> {
     root_ = mkdtemp(pattern);
     work_ = root_ + "/work";
     fs::create_directories(work_ + "/Data/Scripts");
+    for (const char* level : kStoryLevels) {
+      Put(work_ + "/Data/Scripts/Levels/" + level + ".zsc", "sp \"World\" \"meadow\"\r\nsp \"Type\" \"battle\"\r\n");
+    }
     fs::create_directories(root_ + "/runtime");
     fs::permissions(root_ + "/runtime", fs::perms::owner_all);
     env_ = {{"XDG_DATA_HOME", root_ + "/data"},
@@ -107,8 +125,11 @@ class PlayerDataKill : public ::testing::TestWithParam<int> {
   }
 
   std::string User(const std::string& name) const { return root_ + "/data/Corvane/Brindlewick/" + name; }
+  std::string World(const std::string& name) const { return work_ + "/Data/Worlds/" + name; }
   void PutFilesBefore() const {
     fs::remove_all(root_ + "/data");
+    fs::remove_all(work_ + "/Data/Worlds");
+    Put(World("meadow.zsc"), kWorldBefore);
     Put(User("config.zsc"), kConfigBefore);
     Put(User("profile1.zsc"), kProfileBefore);
     Put(User("profile2.zsc"), kOther);
@@ -138,6 +159,7 @@ TEST_P(PlayerDataKill, EveryFileIsTheOldOneOrAWholeNewVersionAndTheNextStartFind
   PutFilesBefore();
   PutInit(script);
   std::string profileWritten;
+  std::string worldWritten;
   double scriptMs = 0;
   {
     ProgramRunner game;
@@ -152,9 +174,17 @@ TEST_P(PlayerDataKill, EveryFileIsTheOldOneOrAWholeNewVersionAndTheNextStartFind
     profileWritten = Slurp(User("profile1.zsc"));
     ASSERT_NE(profileWritten, kProfileBefore);
     ASSERT_EQ(profileWritten.substr(profileWritten.size() - 4), "\r\n\r\n");
+    ASSERT_NE(profileWritten.find(std::string("sp \"CurrentLevel\" \"") + kStoryLevels[kSwitches % 2] + "\""),
+              std::string::npos);
+    worldWritten = Slurp(World("meadow.zsc"));
+    ASSERT_NE(worldWritten, kWorldBefore);
   }
   std::set<std::string> configs = {kConfigBefore};
   for (int i = 1; i <= kSwitches; ++i) configs.insert(ConfigVersion(i));
+  // Before the first level the profile has the first story level, as new profiles have.
+  std::set<std::string> profiles = {kProfileBefore};
+  for (const char* level : {"level_1_01", kStoryLevels[0], kStoryLevels[1]}) profiles.insert(WithCurrentLevel(profileWritten, level));
+  const std::set<std::string> worlds = {kWorldBefore, worldWritten};
 
   for (int run = 0; run < kRunsPerTest; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
@@ -171,8 +201,9 @@ TEST_P(PlayerDataKill, EveryFileIsTheOldOneOrAWholeNewVersionAndTheNextStartFind
     }
     EXPECT_EQ(configs.count(Slurp(User("config.zsc"))), 1u) << Slurp(User("config.zsc"));
     const std::string profile = Slurp(User("profile1.zsc"));
-    EXPECT_TRUE(profile == kProfileBefore || profile == profileWritten) << profile;
+    EXPECT_EQ(profiles.count(profile), 1u) << profile;
     EXPECT_EQ(Slurp(User("profile2.zsc")), kOther);
+    EXPECT_EQ(worlds.count(Slurp(World("meadow.zsc"))), 1u) << Slurp(World("meadow.zsc"));
 
     // The next start: no damage, no temporary file, nothing kept aside.
     PutInit("\r\n");
@@ -184,6 +215,13 @@ TEST_P(PlayerDataKill, EveryFileIsTheOldOneOrAWholeNewVersionAndTheNextStartFind
     next.Signal(SIGKILL);
     next.WaitExit();
     EXPECT_EQ(UserFiles(), (std::vector<std::string>{"config.zsc", "profile1.zsc", "profile2.zsc"}));
+    // The world file and its backups ("#meadow" + a UTC stamp), each whole; no temporary left.
+    for (const auto& e : fs::directory_iterator(work_ + "/Data/Worlds")) {
+      const std::string name = e.path().filename();
+      if (name == "meadow.zsc") continue;
+      EXPECT_TRUE(name.size() == 26 && name.rfind("#meadow", 0) == 0 && name.substr(22) == ".zsc") << name;
+      EXPECT_EQ(worlds.count(Slurp(e.path())), 1u) << name;
+    }
     if (HasFailure()) break;
   }
 }
