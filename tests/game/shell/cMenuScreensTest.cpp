@@ -102,6 +102,7 @@ TEST(cMenuScreensTest, TheScreenGraph) {
       {"continue reopens the saved level", {{"Ann"}, true, 7},
        [](MenuApp& e) {
          e.game->GetProfile()->SetProperty("IsStoryLevelInProgress", 1.0f, 0);
+         e.app.PutUser("profile0_level.zsc", "sp \"OriginalName\" \"level_1_04\"\r\n\r\n");
          e.Click(e.menu->GetMainButton(7));
        },
        22, 16, 0, [](MenuApp& e) { EXPECT_EQ(e.game->GetLevelContinueCount(), 1); }},
