@@ -1,7 +1,8 @@
 // The game application: the one application object of the program, named "Game" (class id
 // "GAME", so the application's commands are "GAME" commands) with the product's title. It owns
 // the world, the menu, the load screen, the editor module and the current profile; it keeps the
-// catalogues of token kinds, profiles and high-score tables; it registers the game's commands;
+// catalogues of levels, actor classes, token kinds, profiles and high-score tables; it registers
+// the game's commands; it records the player's progress and saves worlds;
 // and it runs a small state machine of screen states (0 initial, 1 in the world, 3 load screen,
 // 4 quitting) with black fades between them, while the job thread rebuilds worlds.
 //
