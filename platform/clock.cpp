@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 namespace platform {
@@ -37,6 +38,16 @@ void FixTickCount(uint32_t ms) {
 }
 
 void UnfixTickCount() { gTickFixed.store(false, std::memory_order_release); }
+
+uint32_t RandomSeed() {
+  const char* text = std::getenv("QUILLAVEN_SEED");
+  if (text && *text) {
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 0);
+    if (end && *end == '\0' && value <= 0xFFFFFFFFull) return uint32_t(value);
+  }
+  return TickCount();
+}
 
 void SleepMs(uint32_t ms) {
   timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};

@@ -18,6 +18,10 @@ uint32_t TickCount();
 void FixTickCount(uint32_t ms);
 void UnfixTickCount();
 
+// The seed of a game's generator: the number in QUILLAVEN_SEED (decimal, or hexadecimal with 0x)
+// when it is set and reads whole, otherwise the tick count.
+uint32_t RandomSeed();
+
 void SleepMs(uint32_t ms);
 
 struct CalendarTime {

@@ -1,6 +1,16 @@
 #include "game/shell/cGameInterface.h"
 
 #include "gui/ciImagePanel.h"
+#include "core/cInterpreter.h"
+#include "core/cSoundManager.h"
+#include "game/entities/ceTextHolder.h"
+#include "game/entities/ceToken.h"
+#include "game/shell/cGame.h"
+#include "game/world/cGameWorld.h"
+#include "render/cRenderer.h"
+
+#include <cstring>
+#include <string>
 
 cGameInterface::cGameInterface() {
   SetType("GAMEINTERFACE");
@@ -37,4 +47,43 @@ void cGameInterface::LaunchCrystalIcon(float x, float y) {
   ++crystalIconCount;
   lastCrystalX = x;
   lastCrystalY = y;
+}
+
+int32_t cGameInterface::AnnouncePowerUp(int32_t kind, int32_t grade, float x, float y) {
+  int32_t slot = 0;
+  while (slot < kPowerUpSlotCount && powerUpSlots[slot] != -1) ++slot;
+  if (slot == kPowerUpSlotCount) return -1;
+  cGame* game = cGame::GetGame();
+  ceToken* prototype = game && kind >= 0 && kind < game->GetTokenKindCount() ? game->GetTokenKind(kind) : nullptr;
+  const cString powerUp = prototype ? prototype->GetStringProperty("PowerUp") : cString();
+  cString picture = powerUp;
+  picture.ToLower();
+  picture = cString("tokens/") + picture + "_" + cString::FromInt(grade, 2);
+  powerUpFlights.push_back({slot, picture.CStr(), x, y, 0xFFC0C0C0u, 0.0f});
+  powerUpSlots[slot] = kind;
+  // The message: the power-up's name in place of the format's first conversion.
+  const cString format = cInterpreter::GetText("TASK_SPELLC");
+  const char* f = format.CStr();
+  const char* conversion = std::strchr(f, '%');
+  cString message;
+  if (conversion) {
+    const char* rest = conversion + 1;
+    if (*rest) ++rest;
+    message = cString(std::string(f, conversion).c_str()) + cInterpreter::GetText(powerUp) + rest;
+  } else {
+    message = format;
+  }
+  message = message + " " + cInterpreter::GetText("TASK_SPELL");
+  cGameWorld* world = game ? game->GetWorld() : nullptr;
+  if (world && announceCooldown == 0.0f) {
+    if (auto* holder = dynamic_cast<ceTextHolder*>(world->SpawnEntity("Text", "TEXTHOLDER"))) {
+      const cRenderer* renderer = GetRenderer();
+      const int32_t w = renderer ? renderer->GetVirtualWidth() : 1920;
+      holder->SetText(false, 6, 1.0f, 3.0f, 2.0f, cVector3(static_cast<float>(w / 2 - 800), 568.0f, 0.0f), message,
+                      64.0f, 0xFFFFFFFFu, 0xCFFFFFC0u);
+    }
+    announceCooldown = 4.0f;
+  }
+  if (cSoundManager* sound = cSoundManager::GetInstance()) sound->PlaySound("sfx/announcer_powerup", 0.7f, 0.0f, 1.0f, false);
+  return slot;
 }

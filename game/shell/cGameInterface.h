@@ -9,6 +9,9 @@
 #pragma once
 #include <cstdint>
 
+#include <string>
+#include <vector>
+
 #include "base/Maths.h"
 #include "base/cArray.h"
 #include "base/cString.h"
@@ -72,7 +75,56 @@ class cGameInterface : public cInterfaceObject, public cEventHandler {
   int32_t GetStoryPictureHideCount() const { return storyPictureHides; }
   const cArray<Event>& GetEvents() const { return events; }
 
+  // ---- The power-up slots and flights the board uses (recorded until the interface is built) ----
+  static constexpr int32_t kPowerUpSlotCount = 3;
+  // A flight to a slot or a vial as it was asked for.
+  struct Flight {
+    int32_t slot;  // the power-up slot, or the vial
+    std::string picture;
+    float x;
+    float y;
+    ARGB colour;
+    float delay;
+  };
+  // Slots 0-2; -1 empty. Other slots are ignored and read -1.
+  void SetPowerUpSlot(int32_t slot, int32_t kind) {
+    if (slot >= 0 && slot < kPowerUpSlotCount) powerUpSlots[slot] = kind;
+  }
+  int32_t GetPowerUpSlot(int32_t slot) const {
+    return slot >= 0 && slot < kPowerUpSlotCount ? powerUpSlots[slot] : -1;
+  }
+  int32_t GetSelectedPowerUpSlot() const { return selectedPowerUpSlot; }
+  void SetSelectedPowerUpSlot(int32_t slot) { selectedPowerUpSlot = slot; }
+  // The selected slot empties and nothing stays selected.
+  void ConsumeSelectedPowerUp() {
+    SetPowerUpSlot(selectedPowerUpSlot, -1);
+    selectedPowerUpSlot = -1;
+  }
+  float GetAnnounceCooldown() const { return announceCooldown; }
+  void SetAnnounceCooldown(float seconds) { announceCooldown = seconds; }
+  // Where the target cursor stands, in interface units.
+  const cVector3& GetTargetPosition() const { return targetPosition; }
+  void SetTargetPosition(const cVector3& p) { targetPosition = p; }
+  // A power-up of that kind and grade earned at (x, y): the first free slot takes it (its
+  // picture's flight recorded), the message shows unless an announcement is cooling down, the
+  // announcer speaks. The slot, or -1 with every slot taken.
+  int32_t AnnouncePowerUp(int32_t kind, int32_t grade, float x, float y);
+  // An orb of that colour from (x, y) to vial 0 or 1 after extraTime seconds (recorded).
+  void LaunchVialOrb(float x, float y, ARGB colour, int32_t vial, float extraTime) {
+    vialOrbs.push_back({vial, std::string(), x, y, colour, extraTime});
+  }
+  const std::vector<Flight>& GetPowerUpFlights() const { return powerUpFlights; }
+  const std::vector<Flight>& GetVialOrbs() const { return vialOrbs; }
+
  private:
+  int32_t powerUpSlots[kPowerUpSlotCount] = {-1, -1, -1};
+  int32_t selectedPowerUpSlot = -1;
+  float announceCooldown = 0.0f;
+  cVector3 targetPosition;
+  std::vector<Flight> powerUpFlights;
+  std::vector<Flight> vialOrbs;
+  // ---- end of the power-up slots ----
+
   int32_t crystalIconCount = 0;
   float lastCrystalX = 0.0f;
   float lastCrystalY = 0.0f;

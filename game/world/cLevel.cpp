@@ -3,11 +3,13 @@
 #include "core/cInterpreter.h"
 #include "core/cProperty.h"
 #include "game/entities/ceArrow.h"
+#include "game/entities/ceCollectible.h"
 #include "game/entities/ceField.h"
 #include "game/entities/ceToken.h"
 #include "game/shell/cGame.h"
 #include "game/shell/cGameInterface.h"
 #include "game/world/cGameWorld.h"
+#include "platform/clock.h"
 
 static_assert(cLevel::kMaxBoardTokenCount == cTokenGrid::kMaxSize, "the grid mirrors the cell table");
 
@@ -24,7 +26,6 @@ constexpr float kFarArrowMargin = 9.0f;
 // From level_4_03 on the arrows are out of sight.
 constexpr float kHiddenArrowDepth = -500.0f;
 constexpr float kFieldModelScale = 0.1f;
-constexpr float kTokenScale = 1.2f;
 // The stand-in board's fields rise this long after the board is built.
 constexpr float kRiseDelay = 0.5f;
 
@@ -116,6 +117,7 @@ constexpr const char* kResetToZero[] = {
 
 cLevel::cLevel() {
   SetType("LEVEL");
+  random.Seed(platform::RandomSeed());
   cInterpreter* interpreter = GetInterpreter();
   if (interpreter && !interpreter->IsTypeRegistered(GetType())) interpreter->AddCommand(this, kCmdScript, "Script null");
   RegisterProperties();
@@ -197,6 +199,8 @@ void cLevel::CommitProperty(cProperty* property) {
 
 void cLevel::Reset() {
   ++resetCount;
+  random.Seed(platform::RandomSeed());
+  ResetBoardRules();
   started = false;
   timerStarted = false;
   levelTimer = 0.0f;
@@ -252,15 +256,6 @@ cVector3 cLevel::ToWorld(const cVector3& local) const {
                   local.x * kBoardSin + local.y * kBoardCos + boardCenter.y, local.z + boardCenter.z);
 }
 
-void cLevel::BuildBoard() {
-  if (!World()) return;
-  if (!menuMode) {
-    PlaceBoard();
-    FillBoard();
-  }
-  started = true;
-}
-
 void cLevel::PlaceBoard() {
   cGameWorld* world = World();
   const int32_t n = boardTokenCount;
@@ -300,30 +295,21 @@ void cLevel::PlaceBoard() {
   }
 }
 
-// What the script's "boardinit" and "generateboard" will do, in its simplest form: every cell
-// gets a token, and the fields rise at once.
+// Until the level's script lands: its "tokenchance" with every kind the game has at factor 1
+// (unless a factor is set), "generateboard" and "start"; the fields rise at once.
 void cLevel::FillBoard() {
-  cGameWorld* world = World();
   cGame* game = cGame::GetGame();
   const int32_t kinds = game ? game->GetTokenKindCount() : 0;
-  const float t = GetTileSize();
+  bool anyChance = false;
+  for (float chance : tokenChance) anyChance = anyChance || chance != 0.0f;
+  for (int32_t k = 0; k < kinds && k < kTokenKinds && !anyChance; ++k) tokenChance[k] = 1.0f;
   for (int32_t r = 0; r < boardTokenCount; ++r) {
     for (int32_t c = 0; c < boardTokenCount; ++c) {
-      ceField* field = GetCell(r, c);
-      if (!field) continue;
-      field->riseTimer = kRiseDelay;
-      if (kinds <= 0) continue;
-      auto* token = dynamic_cast<ceToken*>(world->SpawnEntity("token0000", "TOKEN"));
-      if (!token) continue;
-      token->SetPosition(field->GetPosition());
-      token->SetTokenClassByIndex((r + c) % kinds);
-      token->LoadImage();
-      token->SetSize(t * kTokenScale);
-      field->SetToken(token);
-      token->SetField(field);
-      token->Appear(0.0f);
+      if (ceField* field = GetCell(r, c)) field->riseTimer = kRiseDelay;
     }
   }
+  GenerateBoardTokens();
+  started = true;
 }
 
 void cLevel::ForgetBody(const cBody* body) {
@@ -334,11 +320,10 @@ void cLevel::ForgetBody(const cBody* body) {
   for (ceArrow*& arrow : arrows) {
     if (arrow && static_cast<const cBody*>(arrow) == body) arrow = nullptr;
   }
-}
-
-void cLevel::SetHover(int32_t kind, int32_t index, int32_t row, int32_t column) {
-  lastHover = {kind, index, row, column};
-  ++hoverCount;
+  for (ceToken*& preview : previews) {
+    if (preview && static_cast<const cBody*>(preview) == body) preview = nullptr;
+  }
+  if (powerUpCollectible && static_cast<const cBody*>(powerUpCollectible) == body) powerUpCollectible = nullptr;
 }
 
 ceField* cLevel::GetCell(int32_t row, int32_t column) const {
@@ -369,16 +354,6 @@ int32_t cLevel::SyncTokenGrid() {
 int32_t cLevel::GetGridKind(int32_t row, int32_t column) const {
   if (row < 0 || row >= boardTokenCount || column < 0 || column >= boardTokenCount) return -1;
   return tokenGrid.At(row, column);
-}
-
-void cLevel::DamageEnemy(float amount) {
-  enemyMana -= amount;
-  if (enemyMana < 0.0f) enemyMana = 0.0f;
-}
-
-void cLevel::DamagePlayer(float amount) {
-  playerMana -= amount;
-  if (playerMana < 0.0f) playerMana = 0.0f;
 }
 
 void cLevel::ClearTutorialHint(const cString& hintName) {

@@ -21,10 +21,15 @@
 #include "base/cString.h"
 #include "core/cModule.h"
 #include "game/world/cTokenGrid.h"
+#include "scene/cParticleEffector.h"
 
 class cBody;
+class cGameWorld;
 class ceArrow;
+class ceCollectible;
 class ceField;
+class ceTextHolder;
+class ceToken;
 
 class cLevel : public cModule {
  public:
@@ -109,14 +114,7 @@ class cLevel : public cModule {
   // The world deletes a body: the board forgets it wherever it holds it.
   void ForgetBody(const cBody* body);
 
-  // The board's interactions, counted until they are built.
-  void SetHover(int32_t kind, int32_t index, int32_t row, int32_t column);
-  void PushToken() { ++pushCount; }
-  void OnRightClick() { ++rightClickCount; }
-  void Update(float dt) {
-    ++updateCount;
-    updatedTime += dt;
-  }
+  // What the world's calls were (kept for the world's own checks).
   const Hover& GetLastHover() const { return lastHover; }
   int32_t GetHoverCount() const { return hoverCount; }
   int32_t GetPushCount() const { return pushCount; }
@@ -147,8 +145,6 @@ class cLevel : public cModule {
   cTokenGrid& GetTokenGrid() { return tokenGrid; }
   const cTokenGrid& GetTokenGrid() const { return tokenGrid; }
 
-  // Marks the board for match resolution; the flag holds until the matches are resolved.
-  void ScheduleMatchCheck() { matchCheckPending = true; }
   bool IsMatchCheckPending() const { return matchCheckPending; }
   // The matches resolved: the flag drops.
   void SetMatchCheckPending(bool pending) { matchCheckPending = pending; }
@@ -156,9 +152,6 @@ class cLevel : public cModule {
   bool IsLastPushFromFarEnd() const { return lastPushFromFarEnd; }
   void SetLastPushFromFarEnd(bool farEnd) { lastPushFromFarEnd = farEnd; }
 
-  // Mana never drops below 0.
-  void DamageEnemy(float amount);
-  void DamagePlayer(float amount);
   float GetPlayerMana() const { return playerMana; }
   float GetEnemyMana() const { return enemyMana; }
 
@@ -185,7 +178,6 @@ class cLevel : public cModule {
   // 0 none, 1 choosing a target, 2 power-up running.
   int32_t GetTargetMode() const { return targetMode; }
   void SetPowerUpTimer(float seconds) { powerUpTimer = seconds; }
-  void SetTargetMode(int32_t mode) { targetMode = mode; }
   // "level_4_10" with a world whose in-game interface says the level is won.
   bool IsFinalLevelWon() const;
   const cString& GetLevelName() const { return levelName; }
@@ -198,9 +190,8 @@ class cLevel : public cModule {
   void SetStarted(bool on) { started = on; }
   bool IsFromSave() const { return fromSave; }
   void SetFromSave(bool on) { fromSave = on; }
-  // Until the level's board and story arrive, the menu's Stop (the board stops) and SkipStory
-  // are counted, and so are the resets.
-  void Stop() { ++stopCount; }
+  // Until the level's story arrives, the menu's SkipStory is counted, and so are the resets and
+  // the stops of play.
   void SkipStory() { ++skipStoryCount; }
   int32_t GetResetCount() const { return resetCount; }
   int32_t GetStopCount() const { return stopCount; }
@@ -251,4 +242,186 @@ class cLevel : public cModule {
   int32_t resetCount = 0;
   int32_t stopCount = 0;
   int32_t skipStoryCount = 0;
+
+  // ---- The board's rules: layout and interaction, generation, pushes and casts, matches and
+  // scoring, hits and mana ----
+ public:
+  static constexpr int32_t kQueueLength = 5;
+  static constexpr int32_t kEnemyQueueLength = 3;
+  // Hover kinds: what the pointer is over.
+  static constexpr int32_t kHoverNone = 0;
+  static constexpr int32_t kHoverColumnArrow = 1;
+  static constexpr int32_t kHoverRowArrow = 2;
+  static constexpr int32_t kHoverCell = 5;
+
+  // The pointer is over an arrow (kind 1 column, 2 row, index the line) or a cell (kind 5); only
+  // while play runs. The arrows take their colours from it.
+  void SetHover(int32_t kind, int32_t index, int32_t row, int32_t column);
+  // Chains the cell's token; refused (false) without a token and where no line could be pushed
+  // any more. A chain restarts the repeated-push count.
+  bool ChainToken(int32_t row, int32_t column);
+  // Mode 0 none, 1 choosing a target, 2 running; kind the power-up 0-6.
+  void SetTargetMode(int32_t mode, int32_t kind);
+  // Cancels the choice of a target, or swaps the two next tokens.
+  void OnRightClick();
+  // Play stops: no hover, grey arrows, no previews.
+  void Stop();
+  // The end of a level: tokens gone, the fields bounce after their delays, a flash.
+  void StartBoardFinale();
+  // A pushed or dropped token settled: resolve the board (a frame later on battle and survival).
+  void ScheduleMatchCheck();
+  // A new token into a free cell, announced 2.5 s before it drops in.
+  void RefillTokens();
+  // The left click: a push at the hovered arrow, or the selected power-up cast on the hovered cell.
+  void PushToken();
+  // Resolves the runs of the settled board one after another with their rewards.
+  void ResolveMatches();
+  // A hit of one cell by a power-up (modes 0-7) or the enemy's spell (8 and above): the token's
+  // energy flies to a vial or the opposing actor, mana moves and the token plays its hit. False
+  // outside the board or without a token (a scroll level's layer may break).
+  bool SendMatchedTokens(int32_t row, int32_t column, int32_t mode);
+  // Projectiles arriving: mana never drops below 0, the shown change keeps the whole amount.
+  void DamageEnemy(float amount);
+  void DamagePlayer(float amount);
+  // Steps 2 and 20 of the frame: the due match check or the pending push, then the previews
+  // beside the hovered arrow (until the level's frame update is built in full).
+  void Update(float dt);
+  // The push's mana cost by profile difficulty and level type.
+  float PushCost();
+  // One draw of the chance table; fallback when no kind qualifies.
+  int32_t DrawTokenKind(int32_t fallback);
+
+  int32_t GetHoverKind() const { return hoverKind; }
+  int32_t GetHoverIndex() const { return hoverIndex; }
+  int32_t GetPowerUpKind() const { return powerUpKind; }
+  int32_t GetNextToken(int32_t i) const { return i >= 0 && i < kQueueLength ? nextTokens[i] : -1; }
+  void SetNextToken(int32_t i, int32_t kind) {
+    if (i >= 0 && i < kQueueLength) nextTokens[i] = kind;
+  }
+  int32_t GetEnemyNextToken(int32_t i) const { return i >= 0 && i < kEnemyQueueLength ? enemyNextTokens[i] : -1; }
+  ceToken* GetPreview(int32_t i) const { return i == 0 || i == 1 ? previews[i] : nullptr; }
+  int32_t GetMatchCheckDelay() const { return matchCheckDelay; }
+  bool IsPushPending() const { return pushPending; }
+  bool IsPushInMotion() const { return pushInMotion; }
+  int32_t GetPushRepeatCount() const { return pushRepeatCount; }
+  int32_t GetLastPushKind() const { return lastPushKind; }
+  int32_t GetLastPushIndex() const { return lastPushIndex; }
+  float GetPowerUpTimer() const { return powerUpTimer; }
+  float GetPowerUpRate() const { return powerUpRate; }
+  ceCollectible* GetPowerUpCollectible() const { return powerUpCollectible; }
+  const cVector3& GetVortexCentre() const { return vortexCentre; }
+  float GetEnemyFreezeTimer() const { return enemyFreezeTimer; }
+  void SetPlayerMana(float mana) { playerMana = mana; }
+  void SetEnemyMana(float mana) { enemyMana = mana; }
+  void SetEnemySpellCharge(float charge) { enemySpell = charge; }
+  cpeSimplePointEmitter& GetSparkEmitter() { return sparkEmitter; }
+  // The interface point of a world point: the world layer's view, pi / 8 half field of view,
+  // 1200 units high, centred on (W div 2, 600).
+  static cVector3 ScreenPoint(const cGameWorld* world, const cVector3& p);
+
+ private:
+  // The board rules' members back to none, zero or false (the level's Reset).
+  void ResetBoardRules();
+  void SpawnPreviews();
+  void TintArrows();
+  void FadeArrowsGrey();
+  // A token for a cell or a push: its grade (profile or challenge), kind and class.
+  void DressToken(ceToken* token, int32_t kind);
+  int32_t TokenGrade(int32_t kind);
+  // The chance weight of a kind: its prototype's DefaultChance times the level's factor.
+  float KindWeight(int32_t kind);
+  float ChanceTotal();
+  int32_t DrawWithTotal(float total, int32_t fallback);
+  // A push at the hovered arrow, and a cast on the hovered cell.
+  void PushAtArrow();
+  void CastOnCell();
+  void ShowPreviews();
+  // A world text named "Text" started with its id's language text.
+  ceTextHolder* ShowText(bool inWorld, float fadeIn, float hold, float fadeOut, const cVector3& at,
+                         const char* textId, float size, ARGB colour1, ARGB colour2, const cVector3& drift);
+  void PlayShot(const char* sound, float volume);
+  ceCollectible* SpawnProjectile(const cVector3& from, ARGB colour, int32_t subIndex);
+
+  int32_t hoverKind = 0;
+  int32_t hoverIndex = 0;
+  int32_t hoverRow = 0;
+  int32_t hoverColumn = 0;
+  int32_t powerUpKind = 0;
+  int32_t nextTokens[kQueueLength] = {};
+  int32_t enemyNextTokens[kEnemyQueueLength] = {};
+  ceToken* previews[2] = {};
+  int32_t matchCheckDelay = 0;
+  bool pushPending = false;
+  bool pushInMotion = false;
+  int32_t pushRepeatCount = 0;
+  int32_t lastPushKind = 0;
+  int32_t lastPushIndex = 0;
+  ceCollectible* powerUpCollectible = nullptr;
+  float powerUpRate = 0.0f;
+  int32_t powerUpStep = 0;
+  cVector3 vortexCentre;
+  cpeSimplePointEmitter sparkEmitter;
+
+  // Until the level's script lands, what its object holds for the board, under its names.
+ public:
+  void SeedRandom(uint32_t seed) { random.Seed(seed); }
+  uint32_t GetRandomState() const { return random.state; }
+  void SetTokenChance(int32_t kind, float factor) {
+    if (kind >= 0 && kind < kTokenKinds) tokenChance[kind] = factor;
+  }
+  float GetTokenChance(int32_t kind) const { return kind >= 0 && kind < kTokenKinds ? tokenChance[kind] : 0.0f; }
+  void SetFillPercent(float percent) { fillPercent = percent; }
+  void SetBoardIntroMode(int32_t mode) { boardIntroMode = mode; }
+  void SetGridKind(int32_t row, int32_t column, int32_t kind) {
+    if (row >= 0 && row < kMaxBoardTokenCount && column >= 0 && column < kMaxBoardTokenCount) {
+      tokenGrid.Set(row, column, kind >= 0 && kind < kTokenKinds ? kind : -1);
+    }
+  }
+  void ResetTokenGrid() { tokenGrid.Reset(); }
+  void SetWaitState(int32_t state) { waitState = state; }
+  int32_t GetWaitState() const { return waitState; }
+  void SetTalkTextId(const cString& id) { talkTextId = id; }
+  float GetLevelClock() const { return levelClock; }
+  float GetPlayerManaChange() const { return playerManaChange; }
+  float GetEnemyManaChange() const { return enemyManaChange; }
+  float GetPlayerManaFlash() const { return playerManaFlash; }
+  float GetEnemyManaFlash() const { return enemyManaFlash; }
+  float GetEnemySpell() const { return enemySpell; }
+  float GetPotionLevel(int32_t index) const { return index == 0 || index == 1 ? potionLevel[index] : 0.0f; }
+  void AddPlayerManaDelta(float amount) {
+    playerManaFlash = 0.6f;
+    if (!IsEnemyFrozen()) playerManaChange += amount;
+  }
+  void AddChallengeScore(float points) {
+    const cString type = GetStringProperty("Type");
+    if (!started || (type != "timed" && type != "survival")) return;
+    const float v = points * GetProperty("Challenge_Level", 0);
+    scoreFlash = 0.4f;
+    scoreChange += v;
+    SetProperty("Challenge_Score", GetProperty("Challenge_Score", 0) + v, 0);
+  }
+  void BlendLight() {}
+  void RunSynchronousPass() {}
+  void GenerateBoardTokens();
+
+ private:
+  static constexpr int32_t kWaitInteraction = 3;
+  static constexpr int32_t kWaitSwitch = 4;
+  static constexpr int32_t kWaitMatch = 7;
+  static constexpr int32_t kWaitRunning = 9;
+  cRandom random;
+  float tokenChance[kTokenKinds] = {};
+  float fillPercent = 100.0f;
+  int32_t boardIntroMode = 0;
+  int32_t waitState = 0;
+  cString talkTextId;
+  float levelClock = 0.0f;
+  bool setupRun = true;
+  float playerManaChange = 0.0f;
+  float enemyManaChange = 0.0f;
+  float playerManaFlash = 0.0f;
+  float enemyManaFlash = 0.0f;
+  float scoreChange = 0.0f;
+  float scoreFlash = 0.0f;
+  // ---- end of the board's rules ----
 };

@@ -503,7 +503,7 @@ TEST(ceActorTest, TheLevelsStateDecidesEachClasssEffectAndWhetherItSteers) {
       case kSpell13: level.SetEnemySpell(13, 5.0f); break;
       case kEnemyFrozenByPowerUp:
         level.SetEnemyFreezeTimer(5.0f);
-        level.SetTargetMode(2);
+        level.SetTargetMode(2, 0);
         break;
       case kEnemyFrozen: level.SetEnemyFreezeTimer(5.0f); break;
       case kHeroineFrozen: level.SetPlayerFreezeTimer(5.0f); break;

@@ -444,7 +444,7 @@ TEST(cGameWorldSetupTest, ThePointerOverACellCentreHoversThatCell) {
   } rows[] = {{0, 4, 0}, {4, 0, 0}, {1, 3, 0}, {3, 1, 0}, {2, 2, 1}, {0, 4, 1}, {4, 4, 7}};
   for (const auto& row : rows) {
     SCOPED_TRACE(std::to_string(row.row) + "," + std::to_string(row.column) + " mode " + std::to_string(row.mode));
-    env.level->SetTargetMode(row.mode);
+    env.level->SetTargetMode(row.mode, 0);
     const cVector3 p = env.level->ToWorld(env.level->BoardPoint(row.row, row.column));
     const cVector3 c = env.world->GetLayer()->GetView().TransformPoint(p);
     const float x = std::trunc(w / 2.0f) + 600.0f * (c.x / c.z) / t;
