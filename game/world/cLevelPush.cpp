@@ -57,7 +57,6 @@ void cLevel::PushToken() {
     // Only a line of the board: a hover from before a smaller board pushes nothing.
     if (hoverIndex < 0 || hoverIndex >= n) {
       pushPending = false;
-      pushInMotion = true;
       return;
     }
     const bool column = hoverKind == kHoverColumnArrow;
