@@ -1,0 +1,203 @@
+// bench-links: qv_game_shell
+// Match resolution on 2,000 random 16 x 16 battle boards of the seven kinds (fixed seed, the runs
+// the draw makes kept), spawned as a save's board is (tokens on every cell, appearing at once):
+// one ResolveMatches per board with everything it spawns (texts, projectiles, the power-up
+// announcement, the light). No fair reference exists; the figure is the 99th-percentile time of a
+// resolution against a 60 Hz frame: the ratio says how many resolutions fit one frame.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/cFileSystem.h"
+#include "core/cInterpreter.h"
+#include "core/cSoundManager.h"
+#include "game/entities/ceField.h"
+#include "game/entities/ceToken.h"
+#include "game/shell/cGame.h"
+#include "game/shell/cGameInterface.h"
+#include "game/shell/cProfile.h"
+#include "game/world/cGameWorld.h"
+#include "game/world/cLevel.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/dialog.h"
+#include "platform/gpu_recording.h"
+#include "platform/window.h"
+#include "render/cRenderer.h"
+#include "scene/cParticleSystem.h"
+
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kBoard = 16;
+constexpr int32_t kDefaultBoards = 2000;
+constexpr double kFrameMs = 1000.0 / 60.0;
+
+// The demo data's kinds and field models, or seven plain kinds and a one-triangle model when the
+// data has not been built.
+void PrepareFolder(const fs::path& scratch) {
+  std::error_code ec;
+  fs::create_directories(scratch / "Data" / "Scripts" / "tokens", ec);
+  fs::create_directories(scratch / "Data" / "Models" / "props", ec);
+  for (const char* model : {"field", "break_brick_00"}) {
+    const std::string file = std::string(model) + ".z3dt";
+    const fs::path from = fs::path(QV_BINARY_DIR) / "run" / "Data" / "Models" / "props" / file;
+    const fs::path to = scratch / "Data" / "Models" / "props" / file;
+    if (fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) continue;
+    if (FILE* f = std::fopen(to.c_str(), "wb")) {
+      std::fputs("*MESH slab\r\n*PARENT Scene_Root\r\n*NEUTRALPOS 0.0000 0.0000 0.0000\r\n"
+                 "*NEUTRALROT 0.0000 0.0000 0.0000\r\n*VERTICES 3\r\n0.0000 0.0000 0.0000\r\n"
+                 "1.0000 0.0000 0.0000\r\n0.0000 0.0000 1.0000\r\n*NORMALS\r\n0.0000 1.0000 0.0000\r\n"
+                 "0.0000 1.0000 0.0000\r\n0.0000 1.0000 0.0000\r\n*UVS\r\n0.0000 0.0000\r\n"
+                 "1.0000 0.0000\r\n0.0000 1.0000\r\n*INDICES 1\r\n0 2 1\r\n*CLUSTER stone\r\n"
+                 "*TEXTURE Textures/props/field_stone.ztx\r\n0\r\n", f);
+      std::fclose(f);
+    }
+  }
+  const fs::path built = fs::path(QV_BINARY_DIR) / "run" / "Data" / "Scripts" / "tokens";
+  int copied = 0;
+  for (const auto& entry : fs::directory_iterator(built, ec)) {
+    if (entry.path().extension() != ".zsc") continue;
+    fs::copy_file(entry.path(), scratch / "Data" / "Scripts" / "tokens" / entry.path().filename(),
+                  fs::copy_options::overwrite_existing, ec);
+    ++copied;
+  }
+  if (copied > 0) return;
+  const char* colours[] = {"ff5020", "60b0ff", "60e040", "ffd030", "b090ff", "ff60c0", "8040a0"};
+  for (int k = 0; k < 7; ++k) {
+    FILE* f = std::fopen((scratch / "Data" / "Scripts" / "tokens" / ("kind" + std::to_string(k) + ".zsc")).c_str(), "wb");
+    if (!f) continue;
+    std::fprintf(f, "sp \"Image\" \"token_%d\"\r\nsp \"Material\" \"SYSTEM/yblended\"\r\nsp \"Color\" \"%s\"\r\n"
+                    "sp \"ShadowSize\" 1.2\r\n", k, colours[k]);
+    std::fclose(f);
+  }
+}
+
+// Every token, projectile, text and effect of the last board goes; the fields stay.
+void ClearBoard(cGameWorld* world, cLevel* level) {
+  for (int32_t i = world->GetChildCount() - 1; i >= 0; --i) {
+    cModule* child = world->GetChildAt(i);
+    if (child->GetType() == "TOKEN" || child->GetType() == "COLLECTIBLE" || child->GetType() == "TEXTHOLDER") {
+      world->DeleteBody(static_cast<cBody*>(child));
+    }
+  }
+  for (int32_t r = 0; r < kBoard; ++r) {
+    for (int32_t c = 0; c < kBoard; ++c) level->GetCell(r, c)->ClearSlots();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A smaller count for profiling runs.
+  const int32_t kBoards = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultBoards;
+  const fs::path previous = fs::current_path();
+  const fs::path scratch = fs::temp_directory_path() / ("qv-bench-match-" + std::to_string(platform::TickCount()));
+  PrepareFolder(scratch);
+  fs::current_path(scratch);
+  platform::SetFatalMessageHook([](const char*, const char*) {});
+
+  auto* files = new cFileSystem;
+  auto* interpreter = new cInterpreter;
+  platform::SetHeadlessVideo(true);
+  platform::ScreenMetrics metrics;
+  metrics.maxClientWidth = 1920;
+  metrics.maxClientHeight = 1017;
+  platform::SetHeadlessDesktop(metrics, {1920, 1080, 60}, {{1920, 1080, 60}});
+  platform::RecordingGpuConfig config;
+  config.desktop = {1920, 1080, 60, platform::kFormatXrgb32};
+  auto* renderer = new cRenderer();
+  renderer->InitDirect3D(platform::CreateRecordingGpu(config));
+  renderer->Init("Quillaven", 960, 600, true);
+  auto* sound = new cSoundManager(platform::OpenSilentAudioDevice());
+  auto* game = new cGame;
+  game->LoadTokenKinds();
+  auto* world = new cGameWorld;
+  world->CreatePrototypes();
+  std::vector<cParticleSystem*> systems;
+  auto* holder = new cBody;
+  holder->AttachTo(world, "particles");
+  for (const char* name : {"ps_gravityspark", "ps_fire", "ps_chain", "ps_crystal"}) {
+    auto* flow = new cpsFlow;
+    flow->Resize(1000);
+    holder->AddModel(flow);
+    world->AddParticleSystem(name, flow);
+  }
+  auto* level = new cLevel;
+  auto* profile = new cProfile;
+  game->SetWorld(world);
+  game->SetLevel(level);
+  game->SetProfile(profile);
+
+  world->SetSetUp(true);
+  level->SetStringProperty("Type", "battle");
+  level->SetProperty("BoardTokenCount", static_cast<float>(kBoard), 0);
+  level->SetProperty("ManaAmount", 1000.0f, 0);
+  level->SetFillPercent(0.0f);
+  level->BuildBoard();
+  // Runs earn power-ups at grade 1; the slots are emptied for every board.
+  profile->RegisterProperty("TokenLevel0", -1, 0.0f, 0);
+  for (int32_t k = 0; k < 7; ++k) profile->SetProperty(("TokenLevel" + std::to_string(k)).c_str(), 1.0f, 0);
+
+  cRandom random(20261227u);
+  std::vector<double> times;
+  times.reserve(kBoards);
+  int64_t runs = 0;
+  for (int32_t b = 0; b < kBoards; ++b) {
+    for (int32_t r = 0; r < kBoard; ++r) {
+      for (int32_t c = 0; c < kBoard; ++c) {
+        ceField* field = level->GetCell(r, c);
+        auto* token = static_cast<ceToken*>(world->SpawnEntity("token0000", "TOKEN"));
+        token->SetTokenClassByIndex(static_cast<int32_t>(random.NextInt(7)));
+        token->SetLevel(1);
+        token->SetSize(level->GetTileSize() * 1.2f);
+        token->SetPosition(field->GetPosition());
+        token->SetField(field);
+        field->SetToken(token);
+        token->Appear(0.0f);
+      }
+    }
+    for (int32_t s = 0; s < 3; ++s) world->GetInterface()->SetPowerUpSlot(s, -1);
+    world->GetInterface()->SetAnnounceCooldown(0.0f);
+    level->SyncTokenGrid();
+    cTokenGrid probe = level->GetTokenGrid();
+    while (probe.FindMatches() != 0) {
+      ++runs;
+      probe.ClearMatches();
+    }
+    const Clock::time_point start = Clock::now();
+    level->ResolveMatches();
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    ClearBoard(world, level);
+  }
+  std::sort(times.begin(), times.end());
+  const double p99 = times[static_cast<size_t>(kBoards * 99 / 100)];
+  std::printf("match: %d boards, %lld runs, median %.3f ms, worst %.3f ms\n", kBoards, static_cast<long long>(runs),
+              times[kBoards / 2], times.back());
+  std::printf("match: ours %.3f ms, reference %.3f ms (60 Hz), ratio %.1f\n", p99, kFrameMs, p99 > 0.0 ? kFrameMs / p99 : 0.0);
+
+  game->SetWorld(nullptr);
+  game->SetLevel(nullptr);
+  game->SetProfile(nullptr);
+  delete world;
+  delete level;
+  delete profile;
+  delete game;
+  delete sound;
+  delete renderer;
+  delete interpreter;
+  delete files;
+  platform::SetFatalMessageHook(nullptr);
+  fs::current_path(previous);
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  return 0;
+}
