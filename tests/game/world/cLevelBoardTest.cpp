@@ -3,6 +3,7 @@
 // single-cell hits by mode and level type, and the damage of arriving projectiles.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,16 @@ TEST(cLevelBoardTest, TheFinaleClearsTheTokensAndSinksTheFieldsFromTheCornersIn)
   EXPECT_TRUE(env.level->GetCell(0, 0)->lowered);
   env.Step(1.1f);
   EXPECT_EQ(env.Board(), (Rows{".....", ".....", ".....", ".....", "....."}));
+}
+
+TEST(cLevelBoardTest, TheLevelsGeneratorTakesTheSeedFromTheEnvironment) {
+  DuelBoard env("battle");
+  setenv("QUILLAVEN_SEED", "31337", 1);
+  env.level->Reset();
+  unsetenv("QUILLAVEN_SEED");
+  EXPECT_EQ(env.level->GetRandomState(), 31337u);
+  env.level->Reset();
+  EXPECT_EQ(env.level->GetRandomState(), platform::TickCount());
 }
 
 // --- casts ---
