@@ -109,10 +109,8 @@ void cLevel::BuildBoard() {
     waitState = kWaitRunning;
     setupRun = false;
   }
-  if (!menuMode) {
-    PlaceBoard();
-    SpawnPreviews();
-  }
+  if (!menuMode) PlaceBoard();
+  SpawnPreviews();
   levelClock = 0.0f;
   FillBoard();
 }
