@@ -283,9 +283,14 @@ class cLevel : public cModule {
   // Projectiles arriving: mana never drops below 0, the shown change keeps the whole amount.
   void DamageEnemy(float amount);
   void DamagePlayer(float amount);
-  // Steps 2 and 20 of the frame: the due match check or the pending push, then the previews
-  // beside the hovered arrow (until the level's frame update is built in full).
+  // Until the level's frame update is built in full: the level clock, StepMatchCheck, and once
+  // the world and its interface exist and play runs, ShowPreviews.
   void Update(float dt);
+  // The frame's match check when it is due (a frame late on battle and survival), else the
+  // pending push; on other levels only while the first preview's animation is below 0.33 s.
+  void StepMatchCheck();
+  // The frame's previews: hidden without an arrow hovered, else the next two tokens beside it.
+  void ShowPreviews();
   // The push's mana cost by profile difficulty and level type.
   float PushCost();
   // One draw of the chance table; fallback when no kind qualifies.
@@ -335,7 +340,6 @@ class cLevel : public cModule {
   // A push at the hovered arrow, and a cast on the hovered cell.
   void PushAtArrow();
   void CastOnCell();
-  void ShowPreviews();
   // A world text named "Text" started with its id's language text.
   ceTextHolder* ShowText(bool inWorld, float fadeIn, float hold, float fadeOut, const cVector3& at,
                          const char* textId, float size, ARGB colour1, ARGB colour2, const cVector3& drift);

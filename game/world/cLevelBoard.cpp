@@ -425,6 +425,14 @@ void cLevel::Update(float dt) {
   ++updateCount;
   updatedTime += dt;
   levelClock += dt;
+  StepMatchCheck();
+  cGameWorld* world = World();
+  if (!world || !world->GetInterface() || !started) return;
+  if (menuMode) hoverKind = kHoverNone;
+  ShowPreviews();
+}
+
+void cLevel::StepMatchCheck() {
   const cString type = GetStringProperty("Type");
   const bool duel = type == "battle" || type == "survival";
   if (duel || (previews[0] && previews[0]->IsHoverFadeLow())) {
@@ -436,10 +444,6 @@ void cLevel::Update(float dt) {
       PushToken();
     }
   }
-  cGameWorld* world = World();
-  if (!world || !world->GetInterface() || !started) return;
-  if (menuMode) hoverKind = kHoverNone;
-  ShowPreviews();
 }
 
 void cLevel::ShowPreviews() {
