@@ -256,8 +256,8 @@ void cGame::OnInit() {
   }
 
   editor = new cEditor;
+  // Giving it the world builds its helpers.
   editor->SetWorld(world);
-  editor->BuildHelpers();
   editor->AttachToParent(this);
   if (root) root->SortObjects();
 

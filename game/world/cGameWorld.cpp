@@ -7,6 +7,7 @@
 #include "core/cJobHandler.h"
 #include "core/cProperty.h"
 #include "core/cSoundManager.h"
+#include "game/editor/cEditor.h"
 #include "game/entities/ceActor.h"
 #include "game/entities/ceAnimated.h"
 #include "game/entities/ceArrow.h"
@@ -462,6 +463,8 @@ void cGameWorld::ForgetBody(const cBody* body) {
     if (auto* actor = dynamic_cast<ceActor*>(child)) actor->ForgetFaceTarget(body);
   }
   if (cLevel* level = Level()) level->ForgetBody(body);
+  // The editor's objects of the body and its subtree go before the body does.
+  if (cEditor* editor = cEditor::GetInstance()) editor->ForgetBody(body);
 }
 
 // --- events

@@ -179,6 +179,8 @@ class cGameWorld : public cBody, public cEventHandler {
   cBody* GetHoveredBody() const { return hoveredBody; }
   // The pointer in interface units (x over the virtual width, y over 1200), stored every frame.
   const cVector3& GetPointerPosition() const { return pointerPosition; }
+  // The editor's mouse moves while it edits (the next frame stores the interface's pointer anew).
+  void SetPointerPosition(const cVector3& p) { pointerPosition = p; }
   cParticleSystem* GetRainSystem() const { return rainSystem; }
   cpeField& GetEffector(int32_t index) { return effectors[index]; }
   cSoundChannel* GetAmbientChannel(int32_t index) const { return ambient[index].channel; }

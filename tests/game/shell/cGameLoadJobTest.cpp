@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/editor/cEditor.h"
+#include "game/editor/cEditorObject.h"
 #include "game/shell/cLoadScreen.h"
 #include "game/world/cGameWorld.h"
 #include "platform/clock.h"
@@ -56,20 +57,25 @@ TEST(cGameLoadJobTest, LoadsGoThroughTheLoadScreenAndClearTheSelectionOnlyThere)
   EXPECT_NE(game->GetWorld()->FindBody("rock"), nullptr);
   EXPECT_FALSE(screen->IsShown());
 
+  // Editing: every load clears the editor's objects, and the new world's rock gets one anew.
+  app.Run("*/Editor/EditMode 1");
   for (int load = 2; load <= 3; ++load) {
     SCOPED_TRACE(load);
     const float angle = screen->GetAngle();
-    const int32_t clears = editor->GetSelectionClearCount();
+    const cEditorObject* before = editor->FindEditorObject(game->GetWorld()->FindBody("rock"));
+    EXPECT_NE(before, nullptr);
     app.Run("LoadWorld meadow");
     Trace trace;
     ASSERT_TRUE(FramesUntil(app, trace, [&] { return trace.states.size() == 3 && inWorld(); }));
     EXPECT_EQ(trace.states, (std::vector<int32_t>{cGame::kStateWorld, cGame::kStateLoadScreen, cGame::kStateWorld}));
     // Hidden in between, the picture turned only while it was shown.
     EXPECT_GT(screen->GetAngle(), angle);
-    // The menu may have asked for loads of its own meanwhile.
-    EXPECT_GT(editor->GetSelectionClearCount(), clears);
+    app.Frames(1, 0.1);
+    cBody* rock = game->GetWorld()->FindBody("rock");
+    ASSERT_NE(rock, nullptr);
+    EXPECT_NE(editor->FindEditorObject(rock), nullptr);
   }
-  EXPECT_EQ(editor->GetUnsafeSelectionClearCount(), 0);
+  app.Run("*/Editor/EditMode 0");
 
   // A quit while the load screen is up: the program ends, and so does the load.
   app.Run("LoadWorld meadow");
