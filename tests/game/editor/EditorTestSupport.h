@@ -41,6 +41,8 @@ class EditorEnv : public entitytest::BoardEnv {
     cEditor::SetSendFunction(&Keep);
     cResourceManager::SetEditorSendHook(&KeepText);
     editor = std::make_unique<cEditor>();
+    // Under the application, as the game keeps it: the tool's "*/Editor/" lines reach it.
+    editor->AttachToParent(game.get());
     editor->SetWorld(world);
   }
   ~EditorEnv() {
