@@ -387,6 +387,8 @@ void cEditor::ForgetBody(const cBody* body) {
 }
 
 void cEditor::SetWorld(cGameWorld* gameWorld) {
+  // The objects and helpers live in the former world's layer and physics world.
+  if (world && world != gameWorld) ClearSelection();
   world = gameWorld;
   BuildHelpers();
 }

@@ -111,14 +111,16 @@ cGame* cGame::GetGame() { return dynamic_cast<cGame*>(cZarvo::GetInstance()); }
 
 void cGame::SetWorld(cGameWorld* gameWorld) {
   if (world == gameWorld) return;
-  if (world && ownsWorld) {
-    RemoveChild(world);
-    delete world;
-  }
+  cGameWorld* former = ownsWorld ? world : nullptr;
   world = gameWorld;
   ownsWorld = false;
-  // The editor must never keep a world that is gone.
+  // The editor must never keep a world that is gone: it lets go of the former world's bodies
+  // while that world still exists.
   if (editor) editor->SetWorld(gameWorld);
+  if (former) {
+    RemoveChild(former);
+    delete former;
+  }
 }
 
 void cGame::SetLevel(cLevel* gameLevel) {

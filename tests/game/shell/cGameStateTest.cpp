@@ -173,7 +173,8 @@ TEST(cGameStateTest, StartUpMakesItsPartsInOrderAndShutDownTakesThemAway) {
   EXPECT_EQ(game.FindChild("Editor"), editor);
   EXPECT_EQ(editor->GetType(), "EDITOR");
   EXPECT_EQ(editor->GetWorld(), game.GetWorld());
-  EXPECT_EQ(editor->GetHelperBuildCount(), 1);
+  EXPECT_EQ(editor->GetEditMode(), 0);
+  EXPECT_EQ(editor->GetEditorObjectCount(), 0);
   // The root interface's widgets in drawing order.
   for (int32_t i = 1; i < root->GetObjectCount(); ++i) {
     EXPECT_LE(root->GetObject(i - 1)->GetKey(), root->GetObject(i)->GetKey()) << i;
@@ -214,7 +215,8 @@ TEST(cGameStateTest, StartUpMakesItsPartsInOrderAndShutDownTakesThemAway) {
   EXPECT_EQ(game.GetLevelCount(), 0);
   EXPECT_EQ(game.GetActorClassCount(), 0);
   EXPECT_EQ(game.FindChild("Editor"), nullptr);
-  EXPECT_EQ(renderer->GetLayerCount(), layers - 1);
+  // The load screen's layer and the editor's.
+  EXPECT_EQ(renderer->GetLayerCount(), layers - 2);
   // A reset brings them back.
   app.Run("reset");
   EXPECT_NE(game.GetLoadScreen(), nullptr);
