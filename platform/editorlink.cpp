@@ -1,5 +1,7 @@
 #include "platform/editorlink.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -151,12 +153,13 @@ void EditorLink::Disconnect() {
 // has it executed. What was queued for the tool goes.
 void EditorLink::DropLocked(bool hung) {
   if (fd_ >= 0) {
-    ReadAvailable(fd_, inbox_);
-    ParseLocked();
+    ReadLocked();
     close(fd_);
   }
   fd_ = -1;
+  // A frame cut by the drop is never a line.
   inbox_.clear();
+  skip_ = 0;
   queue_.clear();
   queuedBytes_ = 0;
   headWritten_ = 0;
@@ -169,23 +172,51 @@ void EditorLink::DropLocked(bool hung) {
   }
 }
 
-// Moves whole frames from the inbox to the ready lines; false when the stream holds something
-// that is not a frame of ours (it can no longer be trusted).
-bool EditorLink::ParseLocked() {
-  size_t pos = 0;
-  bool sound = true;
-  while (inbox_.size() - pos >= 4) {
-    uint32_t n = GetLength(inbox_.data() + pos);
-    if (n > kEditorBufferSize) {
-      sound = false;
-      break;
+// Takes what the socket holds, a chunk at a time, into whole lines; the bytes of a frame over
+// the buffer size are passed over as they come, so such a frame is never held, and the
+// connection stays. False when the tool has closed its end or the socket failed.
+bool EditorLink::ReadLocked() {
+  char chunk[16384];
+  for (;;) {
+    ssize_t n = recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n > 0) {
+      ConsumeLocked(chunk, size_t(n));
+      continue;
     }
-    if (inbox_.size() - pos - 4 < n) break;
-    ready_.emplace_back(inbox_, pos + 4, n);
-    pos += 4 + n;
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK;
   }
-  if (sound) inbox_.erase(0, pos); else inbox_.clear();
-  return sound;
+}
+
+void EditorLink::ConsumeLocked(const char* data, size_t n) {
+  while (n > 0) {
+    if (skip_ > 0) {
+      const size_t take = std::min(skip_, n);
+      skip_ -= take;
+      data += take;
+      n -= take;
+      continue;
+    }
+    inbox_.append(data, n);
+    n = 0;
+    size_t pos = 0;
+    while (inbox_.size() - pos >= 4) {
+      const uint32_t length = GetLength(inbox_.data() + pos);
+      if (length > kEditorBufferSize) {
+        skipped_.push_back(length);
+        pos += 4;
+        const size_t take = std::min(size_t(length), inbox_.size() - pos);
+        pos += take;
+        skip_ = length - take;
+        continue;
+      }
+      if (inbox_.size() - pos - 4 < length) break;
+      ready_.emplace_back(inbox_, pos + 4, length);
+      pos += 4 + length;
+    }
+    inbox_.erase(0, pos);
+  }
 }
 
 bool EditorLink::ConnectLocked(bool eager) {
@@ -296,12 +327,16 @@ EditorSendResult EditorLink::Send(const char* name, const void* payload, size_t 
 void EditorLink::Receive(std::vector<std::string>& lines) {
   std::lock_guard<std::mutex> hold(lock_);
   if (fd_ < 0) ConnectLocked(false);
-  if (fd_ >= 0) {
-    bool alive = ReadAvailable(fd_, inbox_);
-    if (!ParseLocked() || !alive) DropLocked(false);
-  }
+  if (fd_ >= 0 && !ReadLocked()) DropLocked(false);
   for (std::string& line : ready_) lines.push_back(std::move(line));
   ready_.clear();
+}
+
+std::vector<uint32_t> EditorLink::TakeSkippedFrames() {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::vector<uint32_t> sizes;
+  sizes.swap(skipped_);
+  return sizes;
 }
 
 void EditorLink::SetPath(const std::string& socketPath) {
@@ -422,6 +457,19 @@ bool EditorListener::Poll(int timeoutMs, std::vector<EditorFrame>& frames) {
     }
   }
   return true;
+}
+
+bool EditorListener::SendRaw(const std::string& bytes) {
+  if (client_ < 0) return false;
+  if (bytes.empty()) return true;
+  iovec piece = {const_cast<char*>(bytes.data()), bytes.size()};
+  return SendAll(client_, &piece, 1);
+}
+
+void EditorListener::DropGame() {
+  if (client_ >= 0) close(client_);
+  client_ = -1;
+  inbox_.clear();
 }
 
 bool EditorListener::SendLine(const std::string& line) {

@@ -54,6 +54,9 @@ class EditorLink {
   // oldest first. Connects when the tool has appeared since the last look (checked at most twice a
   // second). Never called inside Send, so a line never runs in the middle of a message.
   void Receive(std::vector<std::string>& lines);
+  // The sizes of the frames received since the last call that were over kEditorBufferSize and
+  // so passed over unread (the connection stays), oldest first.
+  std::vector<uint32_t> TakeSkippedFrames();
   // Gives the queue a quarter of a second to reach the tool, then drops the connection.
   void Disconnect();
   // Looks for the tool somewhere else from now on (dropping the connection when it changes).
@@ -67,7 +70,8 @@ class EditorLink {
   // pump's look (not eager) comes at most twice a second.
   bool ConnectLocked(bool eager);
   bool DeadLocked();
-  bool ParseLocked();
+  bool ReadLocked();
+  void ConsumeLocked(const char* data, size_t n);
   // hung: the tool stopped reading; what it misses from now on is counted.
   void DropLocked(bool hung);
   void WriteQueue();
@@ -79,6 +83,8 @@ class EditorLink {
   bool stopping_ = false;
   int fd_ = -1;
   std::string inbox_;               // bytes received and not yet a whole frame
+  size_t skip_ = 0;                 // bytes of an oversized frame still to pass over
+  std::vector<uint32_t> skipped_;   // sizes of the frames passed over, not yet reported
   std::vector<std::string> ready_;  // whole lines not yet handed out
   std::deque<std::string> queue_;   // whole frames for the tool, the first perhaps begun
   size_t queuedBytes_ = 0;
@@ -116,6 +122,10 @@ class EditorListener {
   bool HasGame() const { return client_ >= 0; }
   // Sends one command line to the connected game. False when none is connected.
   bool SendLine(const std::string& line);
+  // Sends the bytes as they are, framed or not (a test's damaged frames). False without a game.
+  bool SendRaw(const std::string& bytes);
+  // Closes the connection to the game and goes on listening.
+  void DropGame();
   void Close();
   // Games refused because they ran as another user.
   int RefusedPeers() const { return refused_; }

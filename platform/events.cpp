@@ -194,6 +194,12 @@ void PumpEvents() {
     m.text = std::move(line);
     gQueue.push_back(std::move(m));
   }
+  for (uint32_t size : TheEditorLink().TakeSkippedFrames()) {
+    Message m;
+    m.type = MessageType::EditorLineSkipped;
+    m.text = std::to_string(size);
+    gQueue.push_back(std::move(m));
+  }
 }
 
 void InstallTerminationHandlers() {

@@ -22,7 +22,8 @@ enum class MessageType : uint8_t {
   Restore,       // the window was restored or maximised
   Show,          // another start of the program asks this one to show and raise its window
   EditorLine,    // text: one command line from the editor tool, byte for byte as it was sent
-                 // (the window procedure reads it up to its first NUL)
+  EditorLineSkipped,  // text: the decimal size of a frame from the tool too large to be a line,
+                      // passed over unread
   PowerRequest,  // a screen-saver or monitor power-off request (the desktop never sends one
                  // while the program runs; it exists so the window procedure can refuse it)
 };

@@ -8,6 +8,7 @@
 #include "core/cInterpreter.h"
 #include "core/cJobHandler.h"
 #include "core/app/cZarvo.h"
+#include "platform/editorlink.h"
 #include "platform/events.h"
 #include "platform/window.h"
 #include "render/cRenderer.h"
@@ -80,10 +81,25 @@ bool WindowProc(const platform::Message& message) {
       if (jobs && jobs->GetJobCount() > 0) return true;
       cInterpreter* interpreter = GetInterpreter();
       if (!interpreter) return true;
-      // The line ends at its first NUL, as the text conversion reads it.
+      // A line is text: one holding a NUL or another control character is not the tool's own
+      // and runs nothing.
+      for (unsigned char c : message.text) {
+        if (c == '\0' || (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) {
+          Log(cString("Editor line of ") + cString::FromInt(static_cast<int32_t>(message.text.size())) +
+                  " bytes refused: it holds a control character.",
+              2);
+          return true;
+        }
+      }
       interpreter->Execute(nullptr, cString(message.text.c_str()));
       return true;
     }
+
+    case MessageType::EditorLineSkipped:
+      Log(cString("Editor line of ") + message.text.c_str() + " bytes skipped: a line holds at most " +
+              cString::FromInt(static_cast<int32_t>(platform::kEditorBufferSize)) + " bytes.",
+          2);
+      return true;
 
     case MessageType::Char:
       if (root) root->OnChar(message.ch);

@@ -348,3 +348,54 @@ TEST_F(EditorLinkTest, AToolTooBusyToAcceptCountsAsNotRunningAtOnce) {
   for (int c : waiting) close(c);
   close(tool);
 }
+
+// Raw frames: a 32-bit little-endian length, then the bytes.
+std::string Framed(const std::string& body, uint32_t claimed) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[size_t(i)] = char((claimed >> (8 * i)) & 0xFF);
+  return out + body;
+}
+
+TEST_F(EditorLinkTest, AFrameOverTheBufferIsPassedOverUnheldAndTheLinkStays) {
+  EditorListener tool;
+  ASSERT_TRUE(tool.Listen(path_));
+  EditorLink link(path_);
+  ASSERT_EQ(link.Send("start", nullptr, 0), EditorSendResult::Sent);
+  ASSERT_EQ(WaitFrames(tool, 1).size(), 1u);
+  // One byte over, in pieces, with a line before and after it.
+  const uint32_t over = uint32_t(kEditorBufferSize) + 1;
+  ASSERT_TRUE(tool.SendLine("echo before"));
+  ASSERT_TRUE(tool.SendRaw(Framed(std::string(70000, 'a'), over)));
+  std::vector<std::string> lines = WaitLines(link, 1);
+  ASSERT_TRUE(tool.SendRaw(std::string(over - 70000, 'b')));
+  ASSERT_TRUE(tool.SendLine("echo after"));
+  for (int i = 0; lines.size() < 2 && i < 1000; ++i) {
+    link.Receive(lines);
+    if (lines.size() < 2) SleepMs(10);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"echo before", "echo after"}));
+  EXPECT_EQ(link.TakeSkippedFrames(), std::vector<uint32_t>{over});
+  EXPECT_TRUE(link.TakeSkippedFrames().empty());
+  // A frame of exactly the buffer's size is a line.
+  ASSERT_TRUE(tool.SendLine(std::string(kEditorBufferSize, 'c')));
+  lines = WaitLines(link, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].size(), kEditorBufferSize);
+}
+
+TEST_F(EditorLinkTest, AFrameCutByTheToolClosingRunsNothing) {
+  EditorListener tool;
+  ASSERT_TRUE(tool.Listen(path_));
+  EditorLink link(path_);
+  ASSERT_EQ(link.Send("start", nullptr, 0), EditorSendResult::Sent);
+  ASSERT_EQ(WaitFrames(tool, 1).size(), 1u);
+  ASSERT_TRUE(tool.SendLine("echo whole"));
+  ASSERT_TRUE(tool.SendRaw(Framed("echo cu", 12)));
+  tool.DropGame();
+  std::vector<std::string> lines;
+  for (int i = 0; i < 50; ++i) {
+    link.Receive(lines);
+    SleepMs(10);
+  }
+  EXPECT_EQ(lines, std::vector<std::string>{"echo whole"});
+}

@@ -27,6 +27,7 @@ std::string Describe(const Message& m) {
     case MessageType::Restore: return "restore";
     case MessageType::Show: return "show";
     case MessageType::EditorLine: return "line " + m.text;
+    case MessageType::EditorLineSkipped: return "skipped " + m.text;
     case MessageType::PowerRequest: return "power";
   }
   return "?";
