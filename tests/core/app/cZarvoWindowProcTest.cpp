@@ -137,17 +137,28 @@ TEST_F(WindowProcTest, SystemCursorHidesWhileThePointerIsOverTheWindow) {
   delete window;
 }
 
-TEST(WindowProcEditorLine, RunsUpToTheFirstNulAndIsDroppedWhileAJobIsQueued) {
+TEST(WindowProcEditorLine, ControlCharactersRefuseALineAndNothingRunsWhileAJobIsQueued) {
   AppEnvironment env;
   FakeApp* app = new FakeApp();
   app->Init();
   ASSERT_TRUE(app->IsInitialised());
 
   platform::Message line = Make(platform::MessageType::EditorLine);
-  line.text = std::string("echo first-line\0echo hidden", 27);
+  for (const std::string& text : {std::string("echo first-line\0echo hidden", 27), std::string("echo bell\a")}) {
+    line.text = text;
+    WindowProc(line);
+    EXPECT_TRUE(AppEnvironment::ConsoleSaw("Editor line of " + std::to_string(text.size()) +
+                                           " bytes refused: it holds a control character."));
+  }
+  EXPECT_FALSE(AppEnvironment::ConsoleSaw("first-line"));
+  EXPECT_FALSE(AppEnvironment::ConsoleSaw("bell"));
+  line.text = "echo\ttabbed";
   WindowProc(line);
-  EXPECT_TRUE(AppEnvironment::ConsoleSaw("first-line"));
-  EXPECT_FALSE(AppEnvironment::ConsoleSaw("hidden"));
+  EXPECT_TRUE(AppEnvironment::ConsoleSaw("tabbed"));
+  platform::Message skipped = Make(platform::MessageType::EditorLineSkipped);
+  skipped.text = "131073";
+  WindowProc(skipped);
+  EXPECT_TRUE(AppEnvironment::ConsoleSaw("Editor line of 131073 bytes skipped: a line holds at most 131072 bytes."));
 
   struct Held : cWorker {
     std::atomic<bool> release{false};
