@@ -276,12 +276,18 @@ void cEditor::Deselect(cEditorObject* object) {
 
 void cEditor::EmptySelection() { selection.Clear(); }
 
-void cEditor::RenameObject(cEditorObject* object) {
-  const bool selected = IsSelected(object);
-  if (selected) selection.Remove(object);
-  object->SetName(ObjectName(object->GetEntity(), world));
-  if (selected) selection.AddKeepName(object);
-  treeChanged = true;
+// The objects of the entity's subtree are renamed with it: their paths pass through it.
+void cEditor::RenameObjectsUnder(const cBody* entity) {
+  std::unordered_set<const cModule*> subtree;
+  CollectSubtree(entity, subtree);
+  for (int32_t i = 0; i < editorObjects.count; ++i) {
+    cEditorObject* object = editorObjects[i];
+    if (!subtree.count(object->GetEntity())) continue;
+    const bool selected = IsSelected(object);
+    if (selected) selection.Remove(object);
+    object->SetName(ObjectName(object->GetEntity(), world));
+    if (selected) selection.AddKeepName(object);
+  }
 }
 
 cEditorObject* cEditor::FindEditorObject(const cBody* entity) const {
@@ -519,7 +525,7 @@ void cEditor::SetEntityProperty(const cCommand* command) {
   apply(module);
   if (!target) return;
   const bool rename = propertyName == "Name";
-  if (rename) RenameObject(primary);
+  if (rename) RenameObjectsUnder(target);
   // A copy: renames re-sort the selection.
   std::vector<cEditorObject*> others;
   for (int32_t i = 0; i < selection.GetCount(); ++i) others.push_back(GetSelected(i));
@@ -531,8 +537,10 @@ void cEditor::SetEntityProperty(const cCommand* command) {
     if (own->GetId() >= 0) entity->UpdateProperty(own);
     if (!text && static_cast<int32_t>(values.size()) > own->GetCount()) continue;
     apply(entity);
-    if (text && rename) RenameObject(other);
+    if (text && rename) RenameObjectsUnder(entity);
   }
+  // The tool names entities by their paths: it learns the new ones at once.
+  if (rename) SendTreeData();
 }
 
 void cEditor::SelectEntity(const cString& path) {

@@ -155,8 +155,9 @@ class cEditor : public cModule, public cEventHandler {
   void Select(cEditorObject* object);
   void Deselect(cEditorObject* object);
   void EmptySelection();
-  // Renames an editor object after its entity, keeping the selection sorted.
-  void RenameObject(cEditorObject* object);
+  // Renames the editor objects of the entity and its descendants after their paths, keeping the
+  // selection sorted.
+  void RenameObjectsUnder(const cBody* entity);
   // The editor object the picking ray hits now, or null.
   cEditorObject* RayHit() const;
   bool RayTouchesSupportGrid(cVector3& point) const;

@@ -29,7 +29,6 @@ TEST(cEditorCommandsTest, NamesRenameTheEntityAndItsObjectAndTheWorldTakesEditsW
   EXPECT_EQ(env.editor->GetPrimary()->name, cString("EO_Door"));
   env.Run("*/Editor/SendSelectInfo");
   EXPECT_EQ(env.Last("entityproperties").rfind("Door\r\nWAYPOINT\r\n", 0), 0u);
-  env.editor->SendTreeData();
   EXPECT_EQ(env.Last("treedata"), "Door\r\nD\r\nMainGrid\r\nSupportGrid\r\n");
   env.Run("*/Editor/SelectEntity Door");
   EXPECT_EQ(env.editor->GetPrimary()->GetEntity(), door);
@@ -38,6 +37,19 @@ TEST(cEditorCommandsTest, NamesRenameTheEntityAndItsObjectAndTheWorldTakesEditsW
   env.Run("*/Editor/SelectEntity null");
   env.Run("*/Editor/sep Position 0 0 7");
   EXPECT_EQ(env.world->GetPosition().z, 7.0f);
+}
+
+TEST(cEditorCommandsTest, RenamingAParentRenamesTheObjectsBelowIt) {
+  EditorEnv env;
+  env.MakeScene();
+  env.Run("*/Editor/sp View_SubObjects 1");
+  env.Run("*/Editor/EditMode 1");
+  env.Run("*/Editor/SelectEntity B");
+  env.Run("*/Editor/sep Name Door");
+  EXPECT_EQ(env.ObjectOf(env.a)->name, cString("EO_Door|A"));
+  EXPECT_EQ(env.Last("treedata"), "Door\r\nDoor|A\r\nDoor|A|Unnamed\r\nDoor|Unnamed\r\nMainGrid\r\nSupportGrid\r\n");
+  env.Run("*/Editor/SelectEntity Door|A");
+  EXPECT_EQ(env.editor->GetPrimary(), env.ObjectOf(env.a));
 }
 
 TEST(cEditorCommandsTest, PositionGoesToEverySelectedEntity) {
