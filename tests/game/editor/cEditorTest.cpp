@@ -192,4 +192,42 @@ TEST(cEditorTest, PropertiesGoOutAfterTheMaterialListTargetFirst) {
   EXPECT_EQ(env.Last("entityproperties").rfind("GameWorld\r\n", 0), 0u);
 }
 
+TEST(cEditorTest, ViewFlagsShowAndHideObjectsLabelsAndHelpers) {
+  struct Shown {
+    bool object, label, canBeHit;
+  };
+  const struct {
+    const char* flag;
+    const char* value;
+    Shown rock, way, grid;  // a plain entity, a waypoint (a null), the main grid (a helper)
+    bool gridActive;
+  } cases[] = {
+      {"View_Entities", "1", {true, true, true}, {true, true, true}, {false, false, false}, true},
+      {"View_Entities", "0", {false, false, false}, {false, false, false}, {false, false, false}, true},
+      {"View_EntityNames", "0", {true, false, true}, {true, false, true}, {false, false, false}, true},
+      {"View_Nulls", "0", {true, true, true}, {false, false, false}, {false, false, false}, true},
+      {"View_HelperObjects", "1", {true, true, true}, {true, true, true}, {true, true, true}, true},
+      {"View_Helpers", "0", {true, true, true}, {true, true, true}, {false, false, false}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.flag) + " " + c.value);
+    EditorEnv env;
+    cBody* rock = env.world->SpawnEntity("rock", "STATIC");
+    cBody* way = env.world->SpawnEntity("way", "WAYPOINT");
+    env.Run("*/Editor/EditMode 1");
+    env.Run(std::string("*/Editor/sp ") + c.flag + " " + c.value);
+    env.Frame();
+    const std::pair<cBody*, Shown> rows[] = {{rock, c.rock}, {way, c.way}, {env.editor->GetMainGrid(), c.grid}};
+    for (const auto& [entity, shown] : rows) {
+      cEditorObject* object = env.ObjectOf(entity);
+      ASSERT_NE(object, nullptr) << entity->name.CStr();
+      EXPECT_EQ(object->IsActive(), shown.object) << entity->name.CStr();
+      EXPECT_EQ(object->GetLabel().IsActive(), shown.label) << entity->name.CStr();
+      EXPECT_EQ(object->CanBeHit(), shown.canBeHit) << entity->name.CStr();
+    }
+    EXPECT_EQ(env.editor->GetMainGrid()->IsActive(), c.gridActive);
+    EXPECT_TRUE(env.editor->GetLayer()->IsVisible());
+  }
+}
+
 }  // namespace
