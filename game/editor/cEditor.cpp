@@ -573,8 +573,8 @@ void cEditor::Send(const cString& name, const cString& text) { gSend(name, text.
 cString cEditor::TreeText() const {
   std::string text;
   for (int32_t i = 0; i < editorObjects.count; ++i) {
-    const cString& name = editorObjects[i]->name;
-    if (name.GetLength() > kObjectPrefixLength) text += name.CStr() + kObjectPrefixLength;
+    const std::string name = editorObjects[i]->name.CStr();
+    if (name.size() > static_cast<size_t>(kObjectPrefixLength)) text += name.substr(kObjectPrefixLength);
     text += kLineEnd;
   }
   return cString(text.c_str());
