@@ -50,6 +50,13 @@ class EditorEndToEnd : public ::testing::Test {
     ASSERT_NE(config, nullptr);
     std::fputs("screensize 960 600\r\nfullscreen 0\r\n", config);
     std::fclose(config);
+    // The tool's start-up script loads no world here: lines that arrive during a load are
+    // dropped, and the screen is not sent while the load screen shows.
+    fs::create_directories(work_ + "/Data/Scripts");
+    std::FILE* init = std::fopen((work_ + "/Data/Scripts/initeditor.zsc").c_str(), "wb");
+    ASSERT_NE(init, nullptr);
+    std::fputs("echo editor-start\r\n", init);
+    std::fclose(init);
     const std::vector<std::pair<std::string, std::string>> env = {
         {"XDG_DATA_HOME", root_ + "/data"},      {"XDG_RUNTIME_DIR", root_ + "/runtime"},
         {"QUILLAVEN_EDITOR_SOCKET", Socket()}, {"QUILLAVEN_ASSUME_FOREGROUND", "1"},

@@ -245,6 +245,8 @@ TEST_F(EndToEnd, SecondStartMakesTheFirstShowItselfAndEndsAtOnce) {
 class EndToEndWithEditor : public EndToEnd {
  protected:
   void StartBoth() {
+    // No world load at start: lines that arrive during one are dropped.
+    PutData("Scripts/initeditor.zsc", "echo editor-start\r\n");
     ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
     ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
     ASSERT_TRUE(StartGame(game));
