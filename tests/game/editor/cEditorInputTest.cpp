@@ -221,13 +221,12 @@ TEST(cEditorInputTest, KeysDeleteClearAndShiftAsTheFlagsAllow) {
   EXPECT_EQ(env.Last("entityproperties").rfind("GameWorld\r\n", 0), 0u);
   EXPECT_EQ(env.log.Count("14.00"), 1);
 
-  // Delete spares grids and the ray (and would the camera), takes the rest.
-  env.Run("*/Editor/sp View_HelperObjects 1");
-  env.Click("C");
-  env.Click("D");
+  // Delete spares grids and the ray (and would the camera), takes the rest. (The grids' own
+  // objects stay unpickable: the support grid follows the selection onto C.)
   env.Run("*/Editor/SelectEntity MainGrid");
   env.Click("C");
   env.Click("D");
+  ASSERT_EQ(env.Selection(), (std::vector<std::string>{"EO_C", "EO_D", "EO_MainGrid"}));
   cBody* grid = env.editor->GetMainGrid();
   env.Event(kKeyDown, 211.0f);
   EXPECT_EQ(env.world->FindBody("D"), nullptr);
