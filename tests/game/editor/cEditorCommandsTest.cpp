@@ -35,8 +35,9 @@ TEST(cEditorCommandsTest, NamesRenameTheEntityAndItsObjectAndTheWorldTakesEditsW
 
   // Nothing selected: the world's own property, and no object is renamed.
   env.Run("*/Editor/SelectEntity null");
-  env.Run("*/Editor/sep Position 0 0 7");
-  EXPECT_EQ(env.world->GetPosition().z, 7.0f);
+  env.Run("*/Editor/sep FogType 1");
+  EXPECT_EQ(env.world->GetFogType(), cGameWorld::kFogLinear);
+  EXPECT_EQ(env.editor->GetPrimary(), nullptr);
 }
 
 TEST(cEditorCommandsTest, RenamingAParentRenamesTheObjectsBelowIt) {
