@@ -30,6 +30,10 @@ uint64_t Fnv1a64(const std::string& bytes) {
 
 class EditorEndToEnd : public ::testing::Test {
  protected:
+  // The tool's start-up script; lines that arrive during a world load are dropped, and the
+  // screen is not sent while the load screen shows.
+  virtual const char* InitScript() const { return "echo editor-start\r\n"; }
+  virtual void PutWorlds() const {}
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display && *display) << "these tests need a display (DISPLAY is not set)";
@@ -50,13 +54,8 @@ class EditorEndToEnd : public ::testing::Test {
     ASSERT_NE(config, nullptr);
     std::fputs("screensize 960 600\r\nfullscreen 0\r\n", config);
     std::fclose(config);
-    // The tool's start-up script loads no world here: lines that arrive during a load are
-    // dropped, and the screen is not sent while the load screen shows.
-    fs::create_directories(work_ + "/Data/Scripts");
-    std::FILE* init = std::fopen((work_ + "/Data/Scripts/initeditor.zsc").c_str(), "wb");
-    ASSERT_NE(init, nullptr);
-    std::fputs("echo editor-start\r\n", init);
-    std::fclose(init);
+    Put("Scripts/initeditor.zsc", InitScript());
+    PutWorlds();
     const std::vector<std::pair<std::string, std::string>> env = {
         {"XDG_DATA_HOME", root_ + "/data"},      {"XDG_RUNTIME_DIR", root_ + "/runtime"},
         {"QUILLAVEN_EDITOR_SOCKET", Socket()}, {"QUILLAVEN_ASSUME_FOREGROUND", "1"},
@@ -76,6 +75,14 @@ class EditorEndToEnd : public ::testing::Test {
     if (!root_.empty()) fs::remove_all(root_, ec);
   }
   std::string Socket() const { return root_ + "/runtime/editor.sock"; }
+  void Put(const std::string& relative, const std::string& text) const {
+    const fs::path path = work_ + "/Data/" + relative;
+    fs::create_directories(path.parent_path());
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << path;
+    std::fputs(text.c_str(), out);
+    std::fclose(out);
+  }
 
   // Until an echo token comes back through the link.
   void Ready() {
@@ -171,6 +178,55 @@ TEST_F(EditorEndToEnd, MalformedLinesAndFramesAreLoggedAndChangeNothing) {
 TEST_F(EditorEndToEnd, EditModeZeroAnswersWithAnEmptyTree) {
   const std::vector<std::string> off = Answer("*/Editor/EditMode 0");
   EXPECT_TRUE(Holds(off, "treedata: ")) << peer.Text();
+}
+
+// A small world of two way points, loaded by the tool's start-up script.
+class EditorWorldEndToEnd : public EditorEndToEnd {
+ protected:
+  const char* InitScript() const override { return "LoadWorld editfix\r\n"; }
+  void PutWorlds() const override {
+    Put("Worlds/editfix.zsc",
+        "SpawnEntity \"gate\" \"WAYPOINT\"\r\nSpawnEntity \"post\" \"WAYPOINT\"\r\n\r\n"
+        "> \"gate\"\r\n\tsp \"Position\" 10 0 0\r\n\t<\r\n");
+  }
+  // The last line of the answer that starts with the text.
+  static std::string Line(const std::vector<std::string>& lines, const std::string& head) {
+    std::string found;
+    for (const std::string& l : lines) {
+      if (l.rfind(head, 0) == 0) found = l;
+    }
+    return found;
+  }
+};
+
+TEST_F(EditorWorldEndToEnd, TheToolEditsTheLoadedWorldLineByLine) {
+  const std::vector<std::string> on = Answer("*/Editor/EditMode 1");
+  const std::string tree = Line(on, "treedata: ");
+  for (const char* entry : {"\\ngate\\r", "\\npost\\r", "MainGrid\\r\\n", "SupportGrid\\r\\n"}) {
+    EXPECT_NE(tree.find(entry), std::string::npos) << entry << "\n" << peer.Text();
+  }
+  EXPECT_EQ(tree.find("SelectRayCast"), std::string::npos);
+  EXPECT_EQ(tree.find("Camera"), std::string::npos);
+
+  // The selection's properties follow the material list.
+  std::vector<std::string> select = Answer("*/Editor/SelectEntity gate");
+  ASSERT_GE(select.size(), 2u) << peer.Text();
+  EXPECT_EQ(select[select.size() - 2].rfind("materiallist: ", 0), 0u);
+  EXPECT_EQ(Line(select, "entityproperties: ").rfind("entityproperties: gate\\r\\nWAYPOINT\\r\\n", 0), 0u);
+  EXPECT_TRUE(Answer("*/Editor/sep Position 1 2 3").empty());
+  EXPECT_NE(Line(Answer("*/Editor/SendSelectInfo"), "entityproperties: ")
+                .find("sp \"Position\" 1.0000000000 2.0000000000 3.0000000000"),
+            std::string::npos)
+      << peer.Text();
+  EXPECT_NE(Line(Answer("*/Editor/SetEntityProperty Name door"), "treedata: ").find("\\ndoor\\r"), std::string::npos)
+      << peer.Text();
+  EXPECT_EQ(Line(Answer("*/Editor/SelectEntity nobody"), "entityproperties: ")
+                .rfind("entityproperties: GameWorld\\r\\nGAMEWORLD\\r\\n", 0),
+            0u);
+  EXPECT_EQ(Line(Answer("*/Editor/FunctionMode 5"), "entitytypelist: "),
+            "entitytypelist: ACTOR\\r\\nANIMATED\\r\\nARROW\\r\\nCOLLECTIBLE\\r\\nFIELD\\r\\nFOLIAGECONTROL\\r\\n"
+            "LIGHT\\r\\nMOUSEDETECTORSPHERE\\r\\nSTATIC\\r\\nTEXTHOLDER\\r\\nTOKEN\\r\\nWAYPOINT\\r\\n");
+  EXPECT_EQ(Line(Answer("*/Editor/EditMode 0"), "treedata: "), "treedata: ");
 }
 
 }  // namespace
