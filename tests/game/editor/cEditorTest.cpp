@@ -143,6 +143,13 @@ TEST(cEditorTest, TheWorldsDeletionsTakeTheObjectsOfTheBodyAndItsSubtreeAtOnce) 
   EXPECT_EQ(env.ObjectOf(env.a), nullptr);
   EXPECT_EQ(env.editor->GetPrimary(), nullptr);
   EXPECT_EQ(env.editor->GetSelectionCount(), 0);
+  // A script's despawn goes the same way.
+  cBody* c = env.world->SpawnEntity("C", "WAYPOINT");
+  env.Frame();
+  ASSERT_NE(env.ObjectOf(c), nullptr);
+  env.world->Execute("DespawnEntity C");
+  EXPECT_EQ(env.ObjectOf(c), nullptr);
+  EXPECT_EQ(env.editor->GetEditorObjectCount(), 2);
   // A helper the world deletes is forgotten, and the next rebuild makes it anew.
   env.world->DeleteBody(env.editor->GetMainGrid());
   EXPECT_EQ(env.editor->GetMainGrid(), nullptr);
