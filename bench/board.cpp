@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/BoardBenchSupport.h"
 #include "core/cFileSystem.h"
 #include "core/cInterpreter.h"
 #include "core/cSoundManager.h"
@@ -41,46 +42,6 @@ constexpr float kFrame = 0.02f;
 constexpr float kPushEvery = 0.5f;
 constexpr float kSimulated = 120.0f;
 constexpr float kSpacing = 3.2f;
-
-// The demo data's kinds and field models, or seven plain kinds and a one-triangle model when the
-// data has not been built.
-void PrepareFolder(const fs::path& scratch) {
-  std::error_code ec;
-  fs::create_directories(scratch / "Data" / "Scripts" / "tokens", ec);
-  fs::create_directories(scratch / "Data" / "Models" / "props", ec);
-  for (const char* model : {"field", "break_brick_00"}) {
-    const std::string file = std::string(model) + ".z3dt";
-    const fs::path from = fs::path(QV_BINARY_DIR) / "run" / "Data" / "Models" / "props" / file;
-    const fs::path to = scratch / "Data" / "Models" / "props" / file;
-    if (fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) continue;
-    if (FILE* f = std::fopen(to.c_str(), "wb")) {
-      std::fputs("*MESH slab\r\n*PARENT Scene_Root\r\n*NEUTRALPOS 0.0000 0.0000 0.0000\r\n"
-                 "*NEUTRALROT 0.0000 0.0000 0.0000\r\n*VERTICES 3\r\n0.0000 0.0000 0.0000\r\n"
-                 "1.0000 0.0000 0.0000\r\n0.0000 0.0000 1.0000\r\n*NORMALS\r\n0.0000 1.0000 0.0000\r\n"
-                 "0.0000 1.0000 0.0000\r\n0.0000 1.0000 0.0000\r\n*UVS\r\n0.0000 0.0000\r\n"
-                 "1.0000 0.0000\r\n0.0000 1.0000\r\n*INDICES 1\r\n0 2 1\r\n*CLUSTER stone\r\n"
-                 "*TEXTURE Textures/props/field_stone.ztx\r\n0\r\n", f);
-      std::fclose(f);
-    }
-  }
-  const fs::path built = fs::path(QV_BINARY_DIR) / "run" / "Data" / "Scripts" / "tokens";
-  int copied = 0;
-  for (const auto& entry : fs::directory_iterator(built, ec)) {
-    if (entry.path().extension() != ".zsc") continue;
-    fs::copy_file(entry.path(), scratch / "Data" / "Scripts" / "tokens" / entry.path().filename(),
-                  fs::copy_options::overwrite_existing, ec);
-    ++copied;
-  }
-  if (copied > 0) return;
-  const char* colours[] = {"ff5020", "60b0ff", "60e040", "ffd030", "b090ff", "ff60c0", "8040a0"};
-  for (int k = 0; k < 7; ++k) {
-    FILE* f = std::fopen((scratch / "Data" / "Scripts" / "tokens" / ("kind" + std::to_string(k) + ".zsc")).c_str(), "wb");
-    if (!f) continue;
-    std::fprintf(f, "sp \"Image\" \"token_%d\"\r\nsp \"Material\" \"SYSTEM/yblended\"\r\nsp \"Color\" \"%s\"\r\n"
-                    "sp \"ShadowSize\" 1.2\r\n", k, colours[k]);
-    std::fclose(f);
-  }
-}
 
 struct Board {
   cGameWorld* world = nullptr;
@@ -142,7 +103,7 @@ double ProcessorSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PE
 int main() {
   const fs::path previous = fs::current_path();
   const fs::path scratch = fs::temp_directory_path() / ("qv-bench-board-" + std::to_string(platform::TickCount()));
-  PrepareFolder(scratch);
+  boardbench::PrepareBoardFolder(scratch);
   fs::current_path(scratch);
   platform::SetFatalMessageHook([](const char*, const char*) {});
 
