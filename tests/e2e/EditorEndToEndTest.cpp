@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/ProgramRunner.h"
+#include "tests/e2e/RunFolder.h"
 
 namespace {
 
@@ -38,28 +39,18 @@ class EditorEndToEnd : public ::testing::Test {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display && *display) << "these tests need a display (DISPLAY is not set)";
     ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
-    char pattern[] = "/tmp/qv-e2e-editor-XXXXXX";
-    root_ = mkdtemp(pattern);
-    work_ = root_ + "/work";
-    const std::string runFolder = QV_BINARY_DIR "/run";
-    if (fs::is_directory(runFolder)) {
-      fs::copy(runFolder, work_, fs::copy_options::recursive);
-    } else {
-      fs::create_directories(work_);
-    }
+    RunFolder folder;
+    ASSERT_TRUE(folder.Make("/tmp/qv-e2e-editor-XXXXXX", true));
+    root_ = folder.root;
+    work_ = folder.work;
     fs::create_directories(root_ + "/data/Corvane/Brindlewick");
-    fs::create_directories(root_ + "/runtime");
-    fs::permissions(root_ + "/runtime", fs::perms::owner_all);
     std::FILE* config = std::fopen((root_ + "/data/Corvane/Brindlewick/config.zsc").c_str(), "wb");
     ASSERT_NE(config, nullptr);
     std::fputs("screensize 960 600\r\nfullscreen 0\r\n", config);
     std::fclose(config);
     Put("Scripts/initeditor.zsc", InitScript());
     PutWorlds();
-    const std::vector<std::pair<std::string, std::string>> env = {
-        {"XDG_DATA_HOME", root_ + "/data"},      {"XDG_RUNTIME_DIR", root_ + "/runtime"},
-        {"QUILLAVEN_EDITOR_SOCKET", Socket()}, {"QUILLAVEN_ASSUME_FOREGROUND", "1"},
-        {"QUILLAVEN_NO_DIALOGS", "1"},          {"SDL_AUDIODRIVER", "dummy"}};
+    const std::vector<std::pair<std::string, std::string>> env = folder.Environment();
     ASSERT_TRUE(peer.Start(kPeer, {"--socket", Socket(), "--dump", root_}, work_, env));
     ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
     ASSERT_TRUE(game.Start(kProgram, {}, work_, env));

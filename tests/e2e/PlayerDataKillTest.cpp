@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/e2e/ProgramRunner.h"
+#include "tests/e2e/RunFolder.h"
 
 namespace {
 
@@ -103,21 +104,15 @@ class PlayerDataKill : public ::testing::TestWithParam<int> {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display && *display) << "these tests need a display (DISPLAY is not set)";
     ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
-    char pattern[] = "/tmp/qv-kill-XXXXXX";
-    root_ = mkdtemp(pattern);
-    work_ = root_ + "/work";
+    RunFolder folder;
+    ASSERT_TRUE(folder.Make("/tmp/qv-kill-XXXXXX", false));
+    root_ = folder.root;
+    work_ = folder.work;
     fs::create_directories(work_ + "/Data/Scripts");
     for (const char* level : kStoryLevels) {
       Put(work_ + "/Data/Scripts/Levels/" + level + ".zsc", "sp \"World\" \"meadow\"\r\nsp \"Type\" \"battle\"\r\n");
     }
-    fs::create_directories(root_ + "/runtime");
-    fs::permissions(root_ + "/runtime", fs::perms::owner_all);
-    env_ = {{"XDG_DATA_HOME", root_ + "/data"},
-            {"XDG_RUNTIME_DIR", root_ + "/runtime"},
-            {"QUILLAVEN_EDITOR_SOCKET", root_ + "/runtime/editor.sock"},
-            {"QUILLAVEN_ASSUME_FOREGROUND", "1"},
-            {"QUILLAVEN_NO_DIALOGS", "1"},
-            {"SDL_AUDIODRIVER", "dummy"}};
+    env_ = folder.Environment();
   }
   void TearDown() override {
     std::error_code ec;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/ProgramRunner.h"
+#include "tests/e2e/RunFolder.h"
 #include "tests/platform/XvfbServer.h"
 
 namespace {
@@ -69,24 +70,11 @@ class EndToEnd : public ::testing::Test {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display && *display) << "these tests need a display (DISPLAY is not set)";
     ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
-    char pattern[] = "/tmp/qv-e2e-XXXXXX";
-    root_ = mkdtemp(pattern);
-    work_ = root_ + "/work";
-    const std::string runFolder = QV_BINARY_DIR "/run";
-    if (fs::is_directory(runFolder)) {
-      fs::copy(runFolder, work_, fs::copy_options::recursive);
-    } else {
-      fs::create_directories(work_);
-    }
-    fs::create_directories(root_ + "/data");
-    fs::create_directories(root_ + "/runtime");
-    fs::permissions(root_ + "/runtime", fs::perms::owner_all);
-    env_ = {{"XDG_DATA_HOME", root_ + "/data"},
-            {"XDG_RUNTIME_DIR", root_ + "/runtime"},
-            {"QUILLAVEN_EDITOR_SOCKET", SocketPath()},
-            {"QUILLAVEN_ASSUME_FOREGROUND", "1"},
-            {"QUILLAVEN_NO_DIALOGS", "1"},
-            {"SDL_AUDIODRIVER", "dummy"}};
+    RunFolder folder;
+    ASSERT_TRUE(folder.Make("/tmp/qv-e2e-XXXXXX", true));
+    root_ = folder.root;
+    work_ = folder.work;
+    env_ = folder.Environment();
   }
   void TearDown() override {
     std::error_code ec;
