@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 
 #include "core/cConsole.h"
 #include "core/cFileSystem.h"
@@ -25,6 +28,17 @@ inline std::string& Folder() {
   return folder;
 }
 inline void RemoveFolder() { rmdir(Folder().c_str()); }
+
+// A data file a target writes once into the scope's folder (its working folder), by a path
+// relative to it; RemoveData takes them all away again, before the folder itself goes.
+inline void Put(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+inline void RemoveData() {
+  std::error_code ignored;
+  std::filesystem::remove_all(Folder() + "/Data", ignored);
+}
 
 // Set up once, then inside the empty folder until destroyed.
 class Scope {

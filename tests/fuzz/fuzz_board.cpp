@@ -29,25 +29,15 @@ namespace {
 
 const char* const kTypes[] = {"battle", "survival", "timed", "potion", "scroll", "challenge", "menu"};
 
-void Put(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-void RemoveKinds() {
-  std::error_code ignored;
-  std::filesystem::remove_all(fuzzscene::Folder() + "/Data", ignored);
-}
-
 void PutKinds() {
   const char* colours[] = {"ff5020", "60b0ff", "60e040", "ffd030", "b090ff", "ff60c0", "8040a0"};
   for (int k = 0; k < 7; ++k) {
-    Put("Data/Scripts/tokens/k" + std::to_string(k) + ".zsc",
+    fuzzscene::Put("Data/Scripts/tokens/k" + std::to_string(k) + ".zsc",
         std::string("sp \"Image\" \"token_") + std::to_string(k) + "\"\r\nsp \"Color\" \"" + colours[k] + "\"\r\n");
   }
-  Put("Data/Models/props/field.z3dt",
+  fuzzscene::Put("Data/Models/props/field.z3dt",
       "*MESH slab\r\n*PARENT Scene_Root\r\n*VERTICES 3\r\n0 0 0\r\n1 0 0\r\n0 0 1\r\n*INDICES 1\r\n0 2 1\r\n*CLUSTER s\r\n0\r\n");
-  std::atexit(&RemoveKinds);
+  std::atexit(&fuzzscene::RemoveData);
 }
 
 struct Bytes {

@@ -37,32 +37,22 @@
 
 namespace {
 
-void Put(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-void RemoveActorClass() {
-  std::error_code ignored;
-  std::filesystem::remove_all(fuzzscene::Folder() + "/Data", ignored);
-}
-
 // The actor's class: a figure of a bone with a wand point and a mesh under it, and one animation.
 // Written once into the scope's folder (the first load converts the text forms) and removed at
 // exit, before the folder itself.
 void PutActorClass() {
-  Put("Data/Models/actors/duel.z3dt",
+  fuzzscene::Put("Data/Models/actors/duel.z3dt",
       "*BONE spine\r\n*PARENT Scene_Root\r\n*NEUTRALPOS 0 10 0\r\n*BONE Effect_wand\r\n*PARENT spine\r\n"
       "*NEUTRALPOS 2 0 0\r\n*MESH body\r\n*PARENT Scene_Root\r\n*VERTICES 3\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n"
       "*INDICES 1\r\n0 1 2\r\n*CLUSTER clothes\r\n0\r\n*DEFORMERS\r\nspine\r\n*WEIGHTS\r\n1\r\n1\r\n1\r\n");
-  Put("Data/Models/actors/duel_act.zant", "*BONE spine\r\n*LOCALPOS 0 0 10 0\r\n*LOCALPOS 9 0 10 0\r\n");
+  fuzzscene::Put("Data/Models/actors/duel_act.zant", "*BONE spine\r\n*LOCALPOS 0 0 10 0\r\n*LOCALPOS 9 0 10 0\r\n");
   std::string script = "sp \"ScaleFactor\" 1.5\r\nsp \"Model\" \"actors/duel\"\r\n";
   for (const char* slot : {"AnimStand", "AnimDie", "AnimHurtWeak", "AnimHurtHard", "AnimWin", "AnimTokenLeftClose", "AnimPowerUpOver"}) {
     script += std::string("sp \"") + slot + "\" \"actors/duel_act\"\r\n";
   }
   script += "sp \"Material1\" \"SYSTEM/blended\"\r\nsp \"WandColor\" \"ff8030\"\r\nsp \"FavToken\" 0\r\n";
-  Put("Data/Scripts/actors/duel.zsc", script);
-  std::atexit(&RemoveActorClass);
+  fuzzscene::Put("Data/Scripts/actors/duel.zsc", script);
+  std::atexit(&fuzzscene::RemoveData);
 }
 
 }  // namespace
