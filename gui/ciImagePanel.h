@@ -39,6 +39,7 @@ class ciImagePanel : public cInterfaceObject {
   void FadeTo(ARGB colour, float time);
   bool IsFading() const { return fadeDuration != 0.0f; }
   float GetFadeDuration() const { return fadeDuration; }
+  ARGB GetFadeTarget() const { return fadeTo; }
   // Mode 1 slides the texture left by speed texture widths per second.
   void SetScroll(int32_t mode, float speed) {
     scrollMode = mode;

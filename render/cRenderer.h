@@ -116,8 +116,9 @@ class cRenderer : public cModule {
   void SetStatistic(int32_t which, int32_t value) { statistics[which] = value; }
   void AddStatistic(int32_t which, int32_t delta) { statistics[which] += delta; }
   // Blue, green, red and alpha scale bytes of the ambient light, 64 = 1.0.
-  void SetAmbientScale(uint32_t value) { ambientScale = value; }
-  uint32_t GetAmbientScale() const { return ambientScale; }
+  // The level's light may set it on the job thread while a frame reads it.
+  void SetAmbientScale(uint32_t value) { ambientScale.store(value, std::memory_order_relaxed); }
+  uint32_t GetAmbientScale() const { return ambientScale.load(std::memory_order_relaxed); }
   float GetTotalTime() const { return totalTime; }
   int32_t GetFrameCount() const { return frameCount; }
   float GetFramesPerSecond() const { return framesPerSecond; }
@@ -199,7 +200,7 @@ class cRenderer : public cModule {
   bool scissorOn = false;
   bool wireframe = false;
   std::atomic<bool> insideFrame{false};  // read by the job thread while it waits for a world load
-  uint32_t ambientScale = 0x20202020u;
+  std::atomic<uint32_t> ambientScale{0x20202020u};
   cMatrix4 currentWorld;  // the world matrix the device holds, when worldValid
   bool worldValid = false;
   cMatrix4 inverseView;

@@ -106,7 +106,7 @@ void cRenderer::ApplyColors(const cMaterialColors& colors, bool force) {
                                                             : platform::kSourceMaterial);
   d->SetMaterial(deviceMaterial);
   d->SetRenderState(platform::kRsAmbientMaterialSource, platform::kSourceColor1);
-  d->SetRenderState(platform::kRsAmbient, ScaleAmbient(colors.ambient, ambientScale));
+  d->SetRenderState(platform::kRsAmbient, ScaleAmbient(colors.ambient, GetAmbientScale()));
   currentColors = colors;
 }
 

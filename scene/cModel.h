@@ -136,6 +136,8 @@ class cModel {
   void SetColor(ARGB colour);
   ARGB GetColor() const { return color; }
   void FadeToColor(ARGB colour, float time);
+  ARGB GetFadeTarget() const { return fadeTo; }
+  float GetFadeTime() const { return fadeTime; }
   bool IsFading() const { return fadeTime != 0.0f; }
 
   // Materials and textures, counted by the resource manager per (model, sub-mesh[, stage]).

@@ -63,6 +63,10 @@ class ceCamera : public cpPoint {
   const cVector3& GetShakeOffset() const { return shakeOffset; }
   const cVector3& GetSwayOffset() const { return swayOffset; }
   float GetFollowRate() const { return followRate; }
+  // Lengths of the running timed moves and the shake left (0: none).
+  float GetPositionMoveTime() const { return positionMove.duration; }
+  float GetTargetMoveTime() const { return targetMove.duration; }
+  float GetShakeTime() const { return shakeTime; }
   float GetMaxFollowSpeed() const { return maxFollowSpeed; }
   // The rotation the angles give, as the rows of a matrix without translation.
   cMatrix4 GetOrientationMatrix() const;

@@ -58,6 +58,11 @@ class ceTextHolder : public cBody {
   cText* GetText() const { return text; }
   int32_t GetPhase() const { return phase; }
   float GetPhaseTime() const { return phaseTime; }
+  int32_t GetEffect() const { return effect; }
+  float GetHoldTime() const { return holdTime; }
+  // Where SetText placed the text, and its drift per second.
+  const cVector3& GetTextPosition() const { return position; }
+  const cVector3& GetVelocity() const { return velocity; }
 
  private:
   // Takes the text out of the holder or the interface, without deleting it.

@@ -1,5 +1,7 @@
 #include "game/shell/cGameInterface.h"
 
+#include <cstdio>
+
 #include "gui/ciImagePanel.h"
 #include "core/cInterpreter.h"
 #include "core/cSoundManager.h"
@@ -12,11 +14,25 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+std::string Number(float value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
+std::string Hex(ARGB colour) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", colour);
+  return text;
+}
+
+}  // namespace
+
 cGameInterface::cGameInterface() {
   SetType("GAMEINTERFACE");
   SetName("GameInterface");
-  // Kept apart from the interface's children (the screen texts of the text holders) until the
-  // interface shows them.
   fadeOverlay = new ciImagePanel;
   if (fadeOverlay) fadeOverlay->SetHidden(true);
   for (ciImagePanel*& image : storyImages) {
@@ -30,17 +46,29 @@ cGameInterface::~cGameInterface() {
   for (ciImagePanel* image : storyImages) delete image;
 }
 
-ciImagePanel* cGameInterface::GetStoryImage(int32_t index) const {
-  return index >= 0 && index < kStoryImageCount ? storyImages[index] : nullptr;
-}
-
-void cGameInterface::SetStoryParticleFlow(int32_t flow, const cString& kindName, float rate, float x, float y,
-                                          ARGB colour, int32_t image) {
-  ++storyParticleFlows;
-}
-
 void cGameInterface::OnEvent(cInterfaceObject* sender, int32_t event, int32_t userId, float a, float b, void* c) {
   events.Add({event, userId, a, b});
+}
+
+void cGameInterface::Update(float stepDt, float frameDt) {
+  if (modeTimer > 0.0f) {
+    modeTimer -= frameDt;
+    if (modeTimer <= 0.0f) {
+      modeTimer = 0.0f;
+      SetMode(mode == kModeLevelStart ? kModeIntro : mode == kModeIntro ? kModePlaying : kModeAfterEnd);
+    }
+  }
+  // The overlay and the story images are not children: their fades step here.
+  if (fadeOverlay) fadeOverlay->Update(stepDt, frameDt);
+  for (ciImagePanel* image : storyImages) {
+    if (image) image->Update(stepDt, frameDt);
+  }
+  cInterfaceObject::Update(stepDt, frameDt);
+}
+
+void cGameInterface::SetMode(int32_t newMode) {
+  mode = newMode;
+  modeTimer = newMode == kModeLevelStart ? 2.0f : newMode == kModeIntro ? 1.0f : newMode == kModeLevelEnd ? 6.5f : 0.0f;
 }
 
 void cGameInterface::LaunchCrystalIcon(float x, float y) {
@@ -86,4 +114,38 @@ int32_t cGameInterface::AnnouncePowerUp(int32_t kind, int32_t grade, float x, fl
   }
   if (cSoundManager* sound = cSoundManager::GetInstance()) sound->PlaySound("sfx/announcer_powerup", 0.7f, 0.0f, 1.0f, false);
   return slot;
+}
+
+ciImagePanel* cGameInterface::GetStoryImage(int32_t index) const {
+  return index >= 0 && index < kStoryImageCount ? storyImages[index] : nullptr;
+}
+
+void cGameInterface::SetCinematicMode(bool on, bool instant) {
+  cinematic = on;
+  calls.push_back(std::string("SetCinematicMode ") + (on ? "1" : "0") + (instant ? " 1" : " 0"));
+}
+
+void cGameInterface::ShowTalk(const cString& textId) { calls.push_back(std::string("ShowTalk ") + textId.CStr()); }
+
+void cGameInterface::ShowProgressBar(bool on) { calls.push_back(std::string("ShowProgressBar ") + (on ? "1" : "0")); }
+
+void cGameInterface::SetStoryParticleFlow(int32_t flow, const cString& kindName, float rate, float x, float y,
+                                          ARGB colour, int32_t image) {
+  ++storyParticleFlows;
+  if (flow < 0 || flow >= kStoryGlowCount || image < 0 || image >= kStoryImageCount) return;
+  calls.push_back("SetStoryParticleFlow " + std::to_string(flow) + " " + kindName.CStr() + " " + Number(rate) + " " +
+                  Number(x) + " " + Number(y) + " " + Hex(colour) + " " + std::to_string(image));
+}
+
+void cGameInterface::SetStoryGlow(int32_t glow, int32_t kindIndex, float x, float y, float size, float speed,
+                                  ARGB colour, float fadeTime, const cString& texture) {
+  if (glow < 0 || glow >= kStoryGlowCount) return;
+  calls.push_back("SetStoryGlow " + std::to_string(glow) + " " + std::to_string(kindIndex) + " " + Number(x) + " " +
+                  Number(y) + " " + Number(size) + " " + Number(speed) + " " + Hex(colour) + " " + Number(fadeTime) +
+                  " " + texture.CStr());
+}
+
+void cGameInterface::FadeOutStoryGlow(int32_t glow, float time) {
+  if (glow < 0 || glow >= kStoryGlowCount) return;
+  calls.push_back("FadeOutStoryGlow " + std::to_string(glow) + " " + Number(time));
 }

@@ -3,9 +3,12 @@
 // mode (1 level start, 2 intro, 5 play, 9 level end, 8 off after an end), the cinematic and
 // level-won flags, the hint title shown for the hovered widget, the story pictures that a new
 // world resets, and the crystal icons it flies from a point of the interface to the progress bar
-// when a field loses its last layer. Until the in-game interface of the game shell is built it
-// keeps these as they are set and records what it is asked: the launches, the resets, the hidden
-// story pictures and the events the world passes on.
+// when a field loses its last layer; the screen's fade overlay, the eight story images and the
+// three power-up slots. Until the in-game interface of the game shell is built it keeps these as
+// they are set, runs the timed modes (1 for 2 s, then 2 for 1 s, then 5; 9 for 6.5 s, then 8),
+// keeps the overlay and the images as hidden image panels and records what it is asked: the
+// launches, the resets, the hidden story pictures, the events the world passes on and the story
+// and effect calls of the level's script (one line each: the call's name and its values).
 #pragma once
 #include <cstdint>
 
@@ -26,7 +29,13 @@ class cGameInterface : public cInterfaceObject, public cEventHandler {
 
   static constexpr int32_t kModeOff = 0;
   static constexpr int32_t kModeLevelStart = 1;
+  static constexpr int32_t kModeIntro = 2;
   static constexpr int32_t kModePlaying = 5;
+  static constexpr int32_t kModeAfterEnd = 8;
+  static constexpr int32_t kModeLevelEnd = 9;
+  static constexpr int32_t kStoryImageCount = 8;
+  static constexpr int32_t kStoryGlowCount = 10;
+  static constexpr int32_t kPowerUpSlotCount = 3;
 
   // An event as the world passed it on.
   struct Event {
@@ -49,34 +58,43 @@ class cGameInterface : public cInterfaceObject, public cEventHandler {
   float GetLastCrystalX() const { return lastCrystalX; }
   float GetLastCrystalY() const { return lastCrystalY; }
 
-  void SetMode(int32_t newMode) { mode = newMode; }
+  // The timed modes move on by the frame time.
+  void Update(float stepDt, float frameDt) override;
+  // Modes 1, 2 and 9 start their timers; other values are stored without one.
+  void SetMode(int32_t newMode);
   int32_t GetMode() const { return mode; }
   // Power-up animations play at their own speed during a cinematic, twice as fast otherwise.
   bool IsCinematic() const { return cinematic; }
   void SetCinematic(bool on) { cinematic = on; }
   bool IsLevelWon() const { return levelWon; }
   void SetLevelWon(bool won) { levelWon = won; }
-  // The screen's fade overlay and the eight story pictures: hidden image panels of its own for now.
-  static constexpr int32_t kStoryImageCount = 8;
-  ciImagePanel* GetFadeOverlay() const { return fadeOverlay; }
-  // Null outside 0-7.
-  ciImagePanel* GetStoryImage(int32_t index) const;
-  // Counted until the story operations are built.
-  void SetStoryParticleFlow(int32_t flow, const cString& kindName, float rate, float x, float y, ARGB colour,
-                            int32_t image);
-  int32_t GetStoryParticleFlowCount() const { return storyParticleFlows; }
   const cString& GetHintTitle() const { return hintTitle; }
   void SetHintTitle(const cString& title) { hintTitle = title; }
   // The story pictures back to none, their glows and flows cleared.
   void ResetStory() { ++storyResets; }
   void HideFirstStoryPicture() { ++storyPictureHides; }
 
+  // Null outside 0-7.
+  ciImagePanel* GetStoryImage(int32_t index) const;
+  ciImagePanel* GetFadeOverlay() const { return fadeOverlay; }
+  // Recorded until the story and effect operations are built.
+  void SetCinematicMode(bool on, bool instant);
+  void ShowTalk(const cString& textId);
+  void ShowProgressBar(bool on);
+  void SetStoryParticleFlow(int32_t flow, const cString& kindName, float rate, float x, float y, ARGB colour,
+                            int32_t image);
+  void SetStoryGlow(int32_t glow, int32_t kindIndex, float x, float y, float size, float speed, ARGB colour,
+                    float fadeTime, const cString& texture);
+  void FadeOutStoryGlow(int32_t glow, float time);
+  int32_t GetStoryParticleFlowCount() const { return storyParticleFlows; }
+  const std::vector<std::string>& GetCalls() const { return calls; }
+  void ClearCalls() { calls.clear(); }
+
   int32_t GetStoryResetCount() const { return storyResets; }
   int32_t GetStoryPictureHideCount() const { return storyPictureHides; }
   const cArray<Event>& GetEvents() const { return events; }
 
   // ---- The power-up slots and flights the board uses (recorded until the interface is built) ----
-  static constexpr int32_t kPowerUpSlotCount = 3;
   // A flight to a slot or a vial as it was asked for.
   struct Flight {
     int32_t slot;  // the power-up slot, or the vial
@@ -131,11 +149,15 @@ class cGameInterface : public cInterfaceObject, public cEventHandler {
   int32_t mode = kModeOff;
   bool cinematic = false;
   bool levelWon = false;
-  ciImagePanel* fadeOverlay = nullptr;  // owned
-  ciImagePanel* storyImages[kStoryImageCount] = {};
-  int32_t storyParticleFlows = 0;
   cString hintTitle;
   int32_t storyResets = 0;
   int32_t storyPictureHides = 0;
   cArray<Event> events;
+  float modeTimer = 0.0f;
+  // Owned, and kept apart from the interface's children (the screen texts of the text holders)
+  // until the interface shows them.
+  ciImagePanel* fadeOverlay = nullptr;
+  ciImagePanel* storyImages[kStoryImageCount] = {};
+  int32_t storyParticleFlows = 0;
+  std::vector<std::string> calls;
 };

@@ -8,6 +8,7 @@
 #include "game/entities/ceToken.h"
 #include "game/shell/cGame.h"
 #include "game/shell/cGameInterface.h"
+#include "game/shell/cProfile.h"
 #include "game/world/cGameWorld.h"
 #include "platform/clock.h"
 
@@ -26,8 +27,6 @@ constexpr float kFarArrowMargin = 9.0f;
 // From level_4_03 on the arrows are out of sight.
 constexpr float kHiddenArrowDepth = -500.0f;
 constexpr float kFieldModelScale = 0.1f;
-// The stand-in board's fields rise this long after the board is built.
-constexpr float kRiseDelay = 0.5f;
 
 // Ids 1 to 53 and the hidden items' plain values are the level's own.
 bool IsLevelProperty(int32_t id) { return id == -1 || (id >= cLevel::kPropWorld && id <= cLevel::kPropSaveFreezeTimer); }
@@ -116,11 +115,24 @@ constexpr const char* kResetToZero[] = {
 }  // namespace
 
 cLevel::cLevel() {
+  ResetTokenGrid();
   SetType("LEVEL");
   random.Seed(platform::RandomSeed());
   cInterpreter* interpreter = GetInterpreter();
-  if (interpreter && !interpreter->IsTypeRegistered(GetType())) interpreter->AddCommand(this, kCmdScript, "Script null");
+  if (interpreter && !interpreter->IsTypeRegistered(GetType())) RegisterCommands();
   RegisterProperties();
+  random.Seed(platform::TickCount());
+  stormLight.fogColour = 0xFF303428u;
+  stormLight.ambientColour = 0x20202020u;
+  stormLight.lightIntensity = 0.4f;
+  stormLight.fogEnd = 200.0f;
+  stormLight.angles[2] = 240.0f;
+}
+
+cLevel::~cLevel() {
+  Reset();
+  ClearLines(commandQueue);
+  ClearHints();
 }
 
 void cLevel::RegisterProperties() {
@@ -138,8 +150,6 @@ void cLevel::RegisterProperties() {
     }
   }
 }
-
-void cLevel::ExecuteCommand(cCommand* command) {}
 
 void cLevel::UpdateProperty(cProperty* property) {
   switch (property->GetId()) {
@@ -174,9 +184,10 @@ void cLevel::CommitProperty(cProperty* property) {
     case kPropBoardSize: boardSize = value; break;
     case kPropBoardGap: boardGap = value; break;
     case kPropBoardTokenCount: {
-      int32_t n = TruncToInt(value);
-      if (n < 0) n = 0;
-      if (n > kMaxBoardTokenCount) n = kMaxBoardTokenCount;
+      // The board tables hold 16 x 16, and a line of one cell has no second cell to push into.
+      const int32_t asked = TruncToInt(value);
+      int32_t n = asked < 0 ? 0 : asked > kMaxBoardTokenCount ? kMaxBoardTokenCount : asked == 1 ? 2 : asked;
+      if (n != asked) Log(cString("BoardTokenCount ") + cString::FromInt(asked) + " becomes " + cString::FromInt(n) + ".", 1);
       boardTokenCount = n;
       break;
     }
@@ -202,40 +213,150 @@ void cLevel::Reset() {
   random.Seed(platform::RandomSeed());
   ResetBoardRules();
   started = false;
+  setupRun = true;
   timerStarted = false;
   levelTimer = 0.0f;
+  skipProgress = 0.0f;
   enemySpell = 0.0f;
   currentEnemySpell = -1;
   enemySpellTimer = 0.0f;
   powerUpTimer = 0.0f;
   targetMode = 0;
+  playerManaChange = enemyManaChange = playerManaFlash = enemyManaFlash = scoreChange = scoreFlash = 0.0f;
   matchCheckPending = false;
   lastPushFromFarEnd = false;
+  boardFlag = false;
   scrollUnder = scrollUnderInitial = 0;
   potionLevel[0] = potionLevel[1] = 0.0f;
   enemyFreezeTimer = playerFreezeTimer = 0.0f;
   playerMana = enemyMana = 0.0f;
+  StopWeatherChannel();
   rainTimer = thunderTimer = 0.0f;
+  for (float& chance : tokenChance) chance = 0.0f;
+  fillPercent = 100.0f;
+  boardIntroMode = 0;
   levelName = cString();
-  pendingTutorialHintName = cString();
   for (const char* propertyName : kResetToZero) SetProperty(propertyName, 0.0f, 0);
+  for (int32_t group = 0; group < kHiddenItemGroups; ++group) {
+    for (int32_t item = 0; item < kHiddenItemsPerGroup; ++item) {
+      SetProperty(cString("PowerUpFound") + cString::FromInt(group) + cString::FromInt(item), 0.0f, 0);
+    }
+  }
+  ClearLines(commandQueue);
+  ClearLines(endedAnimations);
+  ClearLines(loopingAnimations);
+  ClearLines(effectLines);
+  ClearHints();
+  waitValue = 0.0f;
+  hintText = cString();
+  hintTimer = 0.0f;
+  hintInterval = 20.0f;
   menuMode = false;
+  waitState = kWaitIdle;
+  lightBlendTime = lightBlendElapsed = 0.0f;
+  pendingTutorialHintName = cString();
   fromSave = false;
+  moneyMissingLogged = false;
 }
 
 void cLevel::Load(const cString& name, bool save) {
   Reset();
+  hintInterval = 20.0f;
   menuMode = false;
   levelName = name;
   fromSave = save;
   if (save) {
+    // A save brings its own grid entries and names: nothing of the level before may stay, also
+    // when the file is missing.
+    ResetTokenGrid();
+    SetStringProperty("OriginalName", "");
+    SetStringProperty("World", "");
     RunScript(cString("@Corvane\\Brindlewick\\") + name);
     levelName = GetStringProperty("OriginalName");
   } else {
     RunScript(cString("Scripts/Levels/") + name);
     SetStringProperty("OriginalName", name);
+    cGame* game = cGame::GetGame();
+    cProfile* profile = game ? game->GetProfile() : nullptr;
+    const cString type = GetStringProperty("Type");
+    if (profile) {
+      const int32_t difficulty = TruncToInt(profile->GetProperty("Difficulty", 0));
+      const float factor = difficulty == 1 ? 1.5f : difficulty == 2 ? 2.0f : 1.1f;
+      SetProperty("ManaTimeRate", GetProperty("ManaTimeRate", 0) * factor, 0);
+      if (levelName != "level_3_01" && cString::GreaterOrEqualText(levelName, "level_3_01") && type == "potion") {
+        SetProperty("SpecialTaskParam0", profile->GetProperty("ImproveToken0", 0), 0);
+        SetProperty("SpecialTaskParam1", profile->GetProperty("ImproveToken1", 0), 0);
+      }
+    }
+    const float manaAmount = GetProperty("ManaAmount", 0);
+    if (type == "timed") {
+      playerMana = manaAmount * 0.5f;
+      SetProperty("Challenge_Level", 1.0f, 0);
+    } else if (type == "survival") {
+      SetProperty("Challenge_Level", 1.0f, 0);
+      playerMana = manaAmount;
+    } else {
+      playerMana = manaAmount;
+    }
   }
   started = false;
+}
+
+void cLevel::Update(float dt) {
+  ++updateCount;
+  updatedTime += dt;
+  if (skipProgress != 0.0f) skipProgress += dt;
+  levelClock += dt;
+  // The light blend; the rain itself (its particles, sound, thunder and clock) comes with the
+  // weather.
+  if (lightBlendTime != 0.0f || rainTimer != 0.0f) {
+    if (lightBlendTime != 0.0f) {
+      lightBlendElapsed += dt;
+      if (lightBlendElapsed > lightBlendTime) {
+        lightFrom = lightTo;
+        lightBlendElapsed = lightBlendTime = 0.0f;
+      }
+    }
+    BlendLight();
+  }
+  StepMatchCheck();
+  cGameWorld* world = World();
+  if (world && world->GetInterface() && started) {
+    if (menuMode) hoverKind = kHoverNone;
+    ShowPreviews();
+  }
+  UpdateScript(dt);
+}
+
+void cLevel::ResetTokenGrid() {
+  tokenGrid.Reset();
+}
+
+void cLevel::SetGridKind(int32_t row, int32_t column, int32_t kind) {
+  if (!OnBoard(row, column)) return;
+  cGame* game = cGame::GetGame();
+  const int32_t kinds = game ? game->GetTokenKindCount() : 0;
+  tokenGrid.Set(row, column, kind >= 0 && kind < kinds && kind < kTokenKinds ? kind : -1);
+}
+
+void cLevel::AddPlayerManaDelta(float amount) {
+  playerManaFlash = 0.6f;
+  if (!(enemyFreezeTimer > 0.0f)) playerManaChange += amount;
+}
+
+void cLevel::AddEnemyManaDelta(float amount) {
+  enemyManaFlash = 0.6f;
+  enemyManaChange += amount;
+}
+
+void cLevel::AddChallengeScore(float points) {
+  if (!started) return;
+  const cString type = GetStringProperty("Type");
+  if (type != "timed" && type != "survival") return;
+  const float value = points * GetProperty("Challenge_Level", 0);
+  scoreFlash = 0.4f;
+  scoreChange += value;
+  SetProperty("Challenge_Score", GetProperty("Challenge_Score", 0) + value, 0);
 }
 
 float cLevel::GetTileSize() const {
@@ -293,23 +414,6 @@ void cLevel::PlaceBoard() {
       }
     }
   }
-}
-
-// Until the level's script lands: its "tokenchance" with every kind the game has at factor 1
-// (unless a factor is set), "generateboard" and "start"; the fields rise at once.
-void cLevel::FillBoard() {
-  cGame* game = cGame::GetGame();
-  const int32_t kinds = game ? game->GetTokenKindCount() : 0;
-  bool anyChance = false;
-  for (float chance : tokenChance) anyChance = anyChance || chance != 0.0f;
-  for (int32_t k = 0; k < kinds && k < kTokenKinds && !anyChance; ++k) tokenChance[k] = 1.0f;
-  for (int32_t r = 0; r < boardTokenCount; ++r) {
-    for (int32_t c = 0; c < boardTokenCount; ++c) {
-      if (ceField* field = GetCell(r, c)) field->riseTimer = kRiseDelay;
-    }
-  }
-  GenerateBoardTokens();
-  started = true;
 }
 
 void cLevel::ForgetBody(const cBody* body) {

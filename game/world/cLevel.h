@@ -9,27 +9,51 @@
 //
 //   level->Load("level_1_01", false);   // "Scripts/Levels/level_1_01.zsc"
 //   level->BuildBoard();                // fields and arrows spawned into the game's world
+//   level->Update(dt);                  // every frame: the light blend, the hints, the queue
 //
-// Until the level of a duel is built in full, that is all it holds: its script commands other
-// than "Script" do not exist and "Script" lines do nothing; BuildBoard stands in for the script's
-// "boardinit" and "generateboard" with a token of kind (row + column) mod the kinds on every cell,
-// and starts play; the board's hover, pushes, right clicks and frame updates are only counted.
+// The level script mostly holds "Script" lines, each queuing one command line; the queue runs
+// once synchronously while the board is built (up to the first wait, "start" or "waitforload")
+// and then frame by frame while the in-game interface plays, stopping at wait commands until
+// their condition holds. SaveScript writes the level in progress as a script that Load (from a
+// save) runs to rebuild it. The script's "boardinit", "tokenchance", "generateboard" and "start"
+// fill the board and start play; the board's rules (hover, pushes and casts, matches, hits) run
+// from cLevelBoard.cpp, cLevelPush.cpp and cLevelMatch.cpp.
 #pragma once
 #include <cstdint>
 
+#include <atomic>
+
 #include "base/Maths.h"
+#include "base/cArray.h"
+#include "base/cSearchableArray.h"
 #include "base/cString.h"
 #include "core/cModule.h"
 #include "game/world/cTokenGrid.h"
 #include "scene/cParticleEffector.h"
 
 class cBody;
+class cGameInterface;
 class cGameWorld;
+class cSoundChannel;
 class ceArrow;
 class ceCollectible;
 class ceField;
 class ceTextHolder;
 class ceToken;
+
+// A light and fog setting of the scene; angles in degrees.
+struct cLightSetting {
+  ARGB lightColour = 0xFFFFFFFFu;
+  ARGB fogColour = 0xFFFFFFFFu;
+  ARGB ambientColour = 0x20242424u;
+  float lightIntensity = 0.7f;
+  float fogStart = 0.0f;
+  float fogEnd = 1000.0f;
+  float angles[3] = {60.0f, 0.0f, 30.0f};
+
+  // from at t = 0, to at t = 1: colours by LerpColor, the rest linearly.
+  static cLightSetting Blend(const cLightSetting& from, const cLightSetting& to, float t);
+};
 
 class cLevel : public cModule {
  public:
@@ -41,6 +65,20 @@ class cLevel : public cModule {
   static constexpr int32_t kHiddenItemGroups = 10;
   static constexpr int32_t kHiddenItemsPerGroup = 4;
   static constexpr int32_t kCmdScript = 0;
+  static constexpr int32_t kCommandCount = 65;
+
+  // Wait states of the script queue.
+  enum WaitState : int32_t {
+    kWaitIdle = 0,
+    kWaitTime = 1,
+    kWaitMoney = 2,
+    kWaitInteraction = 3,
+    kWaitSwitch = 4,
+    kWaitWin = 6,
+    kWaitMatch = 7,
+    kWaitLevel = 8,
+    kWaitRunning = 9,
+  };
 
   // Property ids.
   enum PropertyId : int32_t {
@@ -93,27 +131,60 @@ class cLevel : public cModule {
   };
 
   cLevel();
+  ~cLevel() override;
 
-  // "Script" does nothing yet.
+  // The 64 level commands, registered once for the class.
+  void RegisterCommands();
   void ExecuteCommand(cCommand* command) override;
   void UpdateProperty(cProperty* property) override;
-  // "BoardTokenCount" is kept within the board tables (0 to 16).
+  // "BoardTokenCount" is kept within the board tables: 0 to 16, and 1 becomes 2 (logged).
   void CommitProperty(cProperty* property) override;
+  // The level's own lines (light, replays, board, queue, hints), then the property lines.
+  cString SaveScript(const cString& indent, bool recurse) override;
 
   // Back to the state before any level: play stopped, mana, timers and spells at 0, the name
   // empty, the challenge properties at 0. The board layout and the other properties stay.
   void Reset();
   // Reset, then the level script "Scripts/Levels/" + name with the level as context ("OriginalName"
   // becomes the name), or with fromSave the saved level "@Corvane\Brindlewick\" + name (whose
-  // "OriginalName" becomes the level's name).
+  // "OriginalName" becomes the level's name). A fresh level scales "ManaTimeRate" by the
+  // profile's difficulty, takes the profile's improved tokens on late potion levels and its start
+  // mana by "Type"; a saved one brings them along.
   void Load(const cString& levelName, bool fromSave);
-  // Unless the level runs behind the menu, one FIELD per cell and an ARROW beside every row and
-  // column, spawned into the game's world and placed around "BoardCenter"; then a token on every
-  // cell and play started. Nothing without a world.
+  // The queue's synchronous pass while the board is built: lines run until a wait, "start" or
+  // "waitforload". From a save no line runs: the queue waits for the frames.
+  void RunSynchronousPass();
+  // One frame of the script: when the in-game interface plays (or ends with lines or a timed wait
+  // left, or the level runs behind the menu): the hints, the level clock, the wait, the queue.
+  void UpdateScript(float dt);
+  // The skip button: fades to black, then passes the story's waits over until a line ends the
+  // skip; the story pictures and glows fade out.
+  void SkipStory();
+  // Ends a running skip: the camera's moves finish and the screen fades back in over 1 s.
+  void EndFade();
+  // The present light into the world's fog and light and the renderer's ambient colour, with the
+  // storm weighed in while it rains.
+  void BlendLight();
+  // The present setting of the light blend, without the storm.
+  cLightSetting GetPresentLight() const;
+  // Seeds the level's own generator (hints, intro delays, token draws).
+  void SeedRandom(uint32_t seed) { random.Seed(seed); }
+  uint32_t GetRandomState() const { return random.state; }
+  // The light into the world, the enemy's mana by the level's stage, the queue's synchronous pass
+  // (or, from a save, the queue set to run from the frames), then unless the level runs behind
+  // the menu one FIELD per cell and an ARROW beside every row and column, spawned into the game's
+  // world and placed around "BoardCenter", and the two previews. Nothing without a world.
   void BuildBoard();
+  // The grid's empty entries drawn by the chance table and "fillpercent" (not on a saved board)
+  // until no run is left, the next tokens drawn, then a TOKEN on every cell whose entry names a
+  // kind, appearing by "boardinit"'s intro.
+  void GenerateBoardTokens();
   // The world deletes a body: the board forgets it wherever it holds it.
   void ForgetBody(const cBody* body);
 
+  // The skip's clock, the level clock and the light blend, the frame's match check, the
+  // previews once the world and its interface exist and play runs, then the script.
+  void Update(float dt);
   // What the world's calls were (kept for the world's own checks).
   const Hover& GetLastHover() const { return lastHover; }
   int32_t GetHoverCount() const { return hoverCount; }
@@ -152,6 +223,82 @@ class cLevel : public cModule {
   bool IsLastPushFromFarEnd() const { return lastPushFromFarEnd; }
   void SetLastPushFromFarEnd(bool farEnd) { lastPushFromFarEnd = farEnd; }
 
+  // The queue holds lines or a timed wait runs.
+  bool IsScriptBusy() const { return commandQueue.GetCount() > 0 || waitState == kWaitTime; }
+  // The player pushed: an interaction wait ends.
+  void EndInteractionWait() {
+    if (waitState == kWaitInteraction) waitState = kWaitRunning;
+  }
+  // The player swapped the next tokens, a match was resolved: those waits end.
+  void EndSwitchWait() {
+    if (waitState == kWaitSwitch) waitState = kWaitRunning;
+  }
+  void EndMatchWait() {
+    if (waitState == kWaitMatch) waitState = kWaitRunning;
+  }
+  int32_t GetWaitState() const { return waitState; }
+  float GetWaitValue() const { return waitValue; }
+  int32_t GetQueueLength() const { return commandQueue.GetCount(); }
+  const cString& GetQueuedLine(int32_t index) const { return *commandQueue[index]; }
+  bool IsSetupRun() const { return setupRun; }
+  float GetSkipProgress() const { return skipProgress; }
+  void SetSkipProgress(float progress) { skipProgress = progress; }
+  const cString& GetHintText() const { return hintText; }
+  float GetHintTimer() const { return hintTimer; }
+  void SetHintTimer(float seconds) { hintTimer = seconds; }
+  float GetHintInterval() const { return hintInterval; }
+  int32_t GetHintCount() const { return hints.GetCount(); }
+  const cString& GetTalkTextId() const { return talkTextId; }
+  cString GetWorldName() { return GetStringProperty("World"); }
+  const cLightSetting& GetLightFrom() const { return lightFrom; }
+  const cLightSetting& GetLightTo() const { return lightTo; }
+  float GetLightBlendTime() const { return lightBlendTime; }
+  float GetLightBlendElapsed() const { return lightBlendElapsed; }
+  void SetLightBlendElapsed(float seconds) { lightBlendElapsed = seconds; }
+  float GetRainTimer() const { return rainTimer; }
+  void SetRainTimer(float seconds) { rainTimer = seconds; }
+  const cLightSetting& GetStormLight() const { return stormLight; }
+  float GetTokenChance(int32_t kind) const { return kind >= 0 && kind < kTokenKinds ? tokenChance[kind] : 0.0f; }
+  float GetFillPercent() const { return fillPercent; }
+  int32_t GetBoardIntroMode() const { return boardIntroMode; }
+  // What "tokenchance", "fillpercent", "boardinit", the waits and "talk" set, for the board's checks.
+  void SetTokenChance(int32_t kind, float factor) {
+    if (kind >= 0 && kind < kTokenKinds) tokenChance[kind] = factor;
+  }
+  void SetFillPercent(float percent) { fillPercent = percent; }
+  void SetBoardIntroMode(int32_t mode) { boardIntroMode = mode; }
+  void SetWaitState(int32_t state) { waitState = state; }
+  void SetTalkTextId(const cString& id) { talkTextId = id; }
+  // Lines kept for the save: ended and looping animations, effect lines.
+  int32_t GetEndedAnimationCount() const { return endedAnimations.GetCount(); }
+  int32_t GetLoopingAnimationCount() const { return loopingAnimations.GetCount(); }
+  int32_t GetEffectLineCount() const { return effectLines.GetCount(); }
+  const cString& GetEffectLine(int32_t index) const { return *effectLines[index]; }
+  // The grid's kind at column x 16 + row set by "addtoken"; kinds outside the token kinds are -1.
+  void SetGridKind(int32_t row, int32_t column, int32_t kind);
+  // Every grid entry -1.
+  void ResetTokenGrid();
+
+  // Both mana bars flash 0.6 s; the player's change is not shown while the enemy is frozen.
+  void AddPlayerManaDelta(float amount);
+  void AddEnemyManaDelta(float amount);
+  // Timed and survival levels in play: points x "Challenge_Level" onto "Challenge_Score".
+  void AddChallengeScore(float points);
+  float GetPlayerManaChange() const { return playerManaChange; }
+  float GetEnemyManaChange() const { return enemyManaChange; }
+  float GetPlayerManaFlash() const { return playerManaFlash; }
+  float GetEnemyManaFlash() const { return enemyManaFlash; }
+  float GetScoreChange() const { return scoreChange; }
+  bool IsBoardIdle() const { return !matchCheckPending; }
+  void SetBoardFlag(bool on) { boardFlag = on; }
+  bool GetBoardFlag() const { return boardFlag; }
+  float GetEnemySpell() const { return enemySpell; }
+  float GetPotionLevel(int32_t index) const { return index == 0 || index == 1 ? potionLevel[index] : 0.0f; }
+  int32_t GetScrollUnder() const { return scrollUnder; }
+  int32_t GetScrollUnderInitial() const { return scrollUnderInitial; }
+  bool IsTimerStarted() const { return timerStarted; }
+  float GetLevelTimer() const { return levelTimer; }
+  float GetLevelClock() const { return levelClock; }
   float GetPlayerMana() const { return playerMana; }
   float GetEnemyMana() const { return enemyMana; }
 
@@ -190,9 +337,7 @@ class cLevel : public cModule {
   void SetStarted(bool on) { started = on; }
   bool IsFromSave() const { return fromSave; }
   void SetFromSave(bool on) { fromSave = on; }
-  // Until the level's story arrives, the menu's SkipStory is counted, and so are the resets and
-  // the stops of play.
-  void SkipStory() { ++skipStoryCount; }
+  // The menu's tests count the resets, stops and skips.
   int32_t GetResetCount() const { return resetCount; }
   int32_t GetStopCount() const { return stopCount; }
   int32_t GetSkipStoryCount() const { return skipStoryCount; }
@@ -200,7 +345,63 @@ class cLevel : public cModule {
  private:
   void RegisterProperties();
   void PlaceBoard();
-  void FillBoard();
+
+  // The script commands, by the file that holds them.
+  void ExecuteScriptCommand(cCommand* command);
+  bool ExecuteStoryCommand(cCommand* command);
+  bool ExecuteEffectCommand(cCommand* command);
+  void RunQueuedLine();
+  void StepHints(float dt);
+  void StepWait(float dt);
+  void StartWait(int32_t state, float value);
+  void StartMusic();
+  void MoveCamera(cCommand* command, bool target);
+  void ActorCommand(cCommand* command);
+  void GuiText(cCommand* command);
+  void StoryCommand(cCommand* command);
+  void SetLight(cCommand* command);
+  void BoardInit(int32_t mode);
+  void SpawnEffect(cCommand* command);
+  void AnimationCommand(cCommand* command);
+  void AppendLine(cArray<cString*>& lines, const cString& line);
+  static void ClearLines(cArray<cString*>& lines);
+  void ClearHints();
+  void StopWeatherChannel();
+  // The board command's cell, or null (logged once per line) before the fields exist.
+  ceField* BoardCommandCell(cCommand* command, const char* what);
+
+  cRandom random;
+  cLightSetting lightFrom;
+  cLightSetting lightTo;
+  cLightSetting stormLight;
+  cSoundChannel* weatherChannel = nullptr;
+  float lightBlendElapsed = 0.0f;
+  float lightBlendTime = 0.0f;
+  float skipProgress = 0.0f;
+  cString hintText;
+  float hintTimer = 0.0f;
+  cString talkTextId;
+  float waitValue = 0.0f;
+  float hintInterval = 20.0f;
+  bool setupRun = true;
+  int32_t waitState = kWaitIdle;
+  float levelClock = 0.0f;
+  int32_t boardIntroMode = 0;
+  float tokenChance[kTokenKinds] = {};
+  float fillPercent = 100.0f;
+  float playerManaChange = 0.0f;
+  float enemyManaChange = 0.0f;
+  float playerManaFlash = 0.0f;
+  float enemyManaFlash = 0.0f;
+  float scoreChange = 0.0f;
+  float scoreFlash = 0.0f;
+  bool boardFlag = false;
+  bool moneyMissingLogged = false;
+  cArray<cString*> commandQueue;  // owned, first in first out
+  cArray<cString*> endedAnimations;
+  cArray<cString*> loopingAnimations;
+  cArray<cString*> effectLines;
+  cSearchableArray hints;  // owned cSearchable entries named by their text ids
 
   cString levelName;
   bool menuMode = false;
@@ -218,7 +419,7 @@ class cLevel : public cModule {
   cVector3 boardCenter;
   ceField* cells[kMaxBoardTokenCount * kMaxBoardTokenCount] = {};     // row x 16 + column
   ceArrow* arrows[2 * kMaxBoardTokenCount] = {};
-  cTokenGrid tokenGrid;
+  cTokenGrid tokenGrid;  // column x 16 + row
   bool matchCheckPending = false;
   bool lastPushFromFarEnd = false;
   float playerMana = 0.0f;
@@ -283,9 +484,6 @@ class cLevel : public cModule {
   // Projectiles arriving: mana never drops below 0, the shown change keeps the whole amount.
   void DamageEnemy(float amount);
   void DamagePlayer(float amount);
-  // Until the level's frame update is built in full: the level clock, StepMatchCheck, and once
-  // the world and its interface exist and play runs, ShowPreviews.
-  void Update(float dt);
   // The frame's match check when it is due (a frame late on battle and survival), else the
   // pending push; on other levels only while the first preview's animation is below 0.33 s.
   void StepMatchCheck();
@@ -366,66 +564,5 @@ class cLevel : public cModule {
   cVector3 vortexCentre;
   cpeSimplePointEmitter sparkEmitter;
 
-  // Until the level's script lands, what its object holds for the board, under its names.
- public:
-  void SeedRandom(uint32_t seed) { random.Seed(seed); }
-  uint32_t GetRandomState() const { return random.state; }
-  void SetTokenChance(int32_t kind, float factor) {
-    if (kind >= 0 && kind < kTokenKinds) tokenChance[kind] = factor;
-  }
-  float GetTokenChance(int32_t kind) const { return kind >= 0 && kind < kTokenKinds ? tokenChance[kind] : 0.0f; }
-  void SetFillPercent(float percent) { fillPercent = percent; }
-  void SetBoardIntroMode(int32_t mode) { boardIntroMode = mode; }
-  void SetGridKind(int32_t row, int32_t column, int32_t kind) {
-    if (row >= 0 && row < kMaxBoardTokenCount && column >= 0 && column < kMaxBoardTokenCount) {
-      tokenGrid.Set(row, column, kind >= 0 && kind < kTokenKinds ? kind : -1);
-    }
-  }
-  void ResetTokenGrid() { tokenGrid.Reset(); }
-  void SetWaitState(int32_t state) { waitState = state; }
-  int32_t GetWaitState() const { return waitState; }
-  void SetTalkTextId(const cString& id) { talkTextId = id; }
-  float GetLevelClock() const { return levelClock; }
-  float GetPlayerManaChange() const { return playerManaChange; }
-  float GetEnemyManaChange() const { return enemyManaChange; }
-  float GetPlayerManaFlash() const { return playerManaFlash; }
-  float GetEnemyManaFlash() const { return enemyManaFlash; }
-  float GetEnemySpell() const { return enemySpell; }
-  float GetPotionLevel(int32_t index) const { return index == 0 || index == 1 ? potionLevel[index] : 0.0f; }
-  void AddPlayerManaDelta(float amount) {
-    playerManaFlash = 0.6f;
-    if (!IsEnemyFrozen()) playerManaChange += amount;
-  }
-  void AddChallengeScore(float points) {
-    const cString type = GetStringProperty("Type");
-    if (!started || (type != "timed" && type != "survival")) return;
-    const float v = points * GetProperty("Challenge_Level", 0);
-    scoreFlash = 0.4f;
-    scoreChange += v;
-    SetProperty("Challenge_Score", GetProperty("Challenge_Score", 0) + v, 0);
-  }
-  void BlendLight() {}
-  void RunSynchronousPass() {}
-  void GenerateBoardTokens();
-
- private:
-  static constexpr int32_t kWaitInteraction = 3;
-  static constexpr int32_t kWaitSwitch = 4;
-  static constexpr int32_t kWaitMatch = 7;
-  static constexpr int32_t kWaitRunning = 9;
-  cRandom random;
-  float tokenChance[kTokenKinds] = {};
-  float fillPercent = 100.0f;
-  int32_t boardIntroMode = 0;
-  int32_t waitState = 0;
-  cString talkTextId;
-  float levelClock = 0.0f;
-  bool setupRun = true;
-  float playerManaChange = 0.0f;
-  float enemyManaChange = 0.0f;
-  float playerManaFlash = 0.0f;
-  float enemyManaFlash = 0.0f;
-  float scoreChange = 0.0f;
-  float scoreFlash = 0.0f;
   // ---- end of the board's rules ----
 };

@@ -68,13 +68,6 @@ void cLevel::ResetBoardRules() {
   powerUpRate = 0.0f;
   powerUpStep = 0;
   vortexCentre = cVector3();
-  // The level's own, until its script lands.
-  for (float& chance : tokenChance) chance = 0.0f;
-  fillPercent = 100.0f;
-  boardIntroMode = 0;
-  waitState = 0;
-  setupRun = true;
-  playerManaChange = enemyManaChange = playerManaFlash = enemyManaFlash = scoreChange = scoreFlash = 0.0f;
 }
 
 // --- the board ---
@@ -103,7 +96,6 @@ void cLevel::BuildBoard() {
       enemyMana = maxMana;
     }
     RunSynchronousPass();
-    setupRun = false;
   } else {
     started = false;
     waitState = kWaitRunning;
@@ -112,7 +104,6 @@ void cLevel::BuildBoard() {
   if (!menuMode) PlaceBoard();
   SpawnPreviews();
   levelClock = 0.0f;
-  FillBoard();
 }
 
 void cLevel::SpawnPreviews() {
@@ -420,17 +411,6 @@ void cLevel::RefillTokens() {
 }
 
 // --- the frame ---
-
-void cLevel::Update(float dt) {
-  ++updateCount;
-  updatedTime += dt;
-  levelClock += dt;
-  StepMatchCheck();
-  cGameWorld* world = World();
-  if (!world || !world->GetInterface() || !started) return;
-  if (menuMode) hoverKind = kHoverNone;
-  ShowPreviews();
-}
 
 void cLevel::StepMatchCheck() {
   const cString type = GetStringProperty("Type");

@@ -521,16 +521,16 @@ TEST_F(InterfaceEndToEnd, TypedKeysAndAWheelTurnOpenNothingAndLogNoWarning) {
 // ---------------------------------------------------------------------------------------------
 // The demo duel: the start-up script's "LoadLevel level_1_01" shows its board.
 
-// A world point on the window, in pixels: the interface point of the point as the camera of the
-// board sees it (eye (0, 110, -75), looking at (0, 0, -20), up -z), at 960 x 600 pixels for an
-// interface 1920 units wide and 1200 high.
+// A world point on the window, in pixels: the interface point of the point as the board's camera
+// at the start of a duel's play sees it (eye (0, 82.5, -87.5), looking at (0, 3, 0), up -z), at
+// 960 x 600 pixels for an interface 1920 units wide and 1200 high.
 struct WindowPoint {
   int x;
   int y;
 };
 WindowPoint OnWindow(double px, double py, double pz) {
-  const double eye[3] = {0, 110, -75};
-  const double target[3] = {0, 0, -20};
+  const double eye[3] = {0, 82.5, -87.5};
+  const double target[3] = {0, 3, 0};
   double f[3], up[3] = {0, 0, -1}, right[3];
   double length = 0;
   for (int i = 0; i < 3; ++i) length += (target[i] - eye[i]) * (target[i] - eye[i]);
@@ -574,11 +574,16 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
 }
 
 TEST_F(InterfaceEndToEnd, TheDemoDuelShowsATokenOnEveryCellAndTheBackdropAroundTheBoard) {
-  // What the middle of each of the seven tokens shows under the duel's light, its emblem, give or
-  // take the light's fall across the board.
-  const uint32_t kTokenCentres[] = {0xFFC081, 0xECFFFF, 0x87BE59, 0xFFFFC4, 0xBC89FE, 0xFFD4FF, 0xDD81F1};
-  // Off the board: beside it on the meadow, and further out in both directions.
-  const WindowPoint kOffBoard[] = {OnWindow(60, 0, 0), OnWindow(-60, 0, 0), OnWindow(0, -45, 0), OnWindow(0, 45, 0)};
+  // What each of the seven tokens shows under the duel's light, averaged over a patch just above
+  // its cell's centre (the token stands up from its cell): orange, blue, green, yellow, purple,
+  // pink and violet. The blue and the pink are nearly white there, and so would be a bare field:
+  // a board that shows fewer than four kinds does not count as filled.
+  const uint32_t kTokenPatches[] = {0xFFE494, 0xFCFEFF, 0xE2F4AB, 0xFFFFD8, 0xD3A6FF, 0xFFF6FF, 0xD487E2};
+  constexpr int kTolerance = 24;
+  // Off the board on the meadow: beyond its four edges and its far and near corners (the
+  // duellists stand beside its side corners).
+  const WindowPoint kOffBoard[] = {OnWindow(40, 40, 0),  OnWindow(-40, 40, 0), OnWindow(40, -40, 0),
+                                   OnWindow(-40, -40, 0), OnWindow(0, 45, 0),   OnWindow(0, -45, 0)};
   // With the editor tool there the menu starts closed and inactive, and the editor's start-up
   // script loads the duel.
   PutData("Scripts/initeditor.zsc", "LoadLevel level_1_01\r\n");
@@ -587,47 +592,65 @@ TEST_F(InterfaceEndToEnd, TheDemoDuelShowsATokenOnEveryCellAndTheBackdropAroundT
   ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
   ProgramRunner game;
   StartWindowed(game, "", true);
+  // The pointer waits in a corner of the sky, away from the board.
+  MoveTo(900, 60);
   std::vector<WindowPoint> points;
   for (int r = 0; r < 6; ++r) {
     for (int c = 0; c < 6; ++c) points.push_back(CellCentre(r, c));
   }
   points.insert(points.end(), std::begin(kOffBoard), std::end(kOffBoard));
+  // The mean of the 13 x 13 pixels around 6 pixels above each point.
   auto sample = [&](const std::vector<uint8_t>& rgb) {
     std::vector<uint32_t> out;
-    for (const WindowPoint& p : points) out.push_back(screen.PixelOf(rgb, left + p.x, top + p.y) & 0xFFFFFF);
+    for (const WindowPoint& p : points) {
+      int sum[3] = {};
+      for (int dy = -6; dy <= 6; ++dy) {
+        for (int dx = -6; dx <= 6; ++dx) {
+          const uint32_t c = screen.PixelOf(rgb, left + p.x + dx, top + p.y - 6 + dy);
+          for (int k = 0; k < 3; ++k) sum[k] += static_cast<int>((c >> (16 - 8 * k)) & 0xFF);
+        }
+      }
+      out.push_back(uint32_t(sum[0] / 169) << 16 | uint32_t(sum[1] / 169) << 8 | uint32_t(sum[2] / 169));
+    }
     return out;
   };
-  // The load, the fade and the camera's glide are over once two screenshots half a second
-  // apart agree on a lit picture (the load screen and the fades are black).
-  auto lit = [](const std::vector<uint32_t>& colours) {
-    for (uint32_t c : colours) {
-      if (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 96) return true;
+  auto kindOf = [&](uint32_t colour) {
+    for (int kind = 0; kind < 7; ++kind) {
+      if (Near(colour, kTokenPatches[kind], kTolerance)) return kind;
     }
-    return false;
+    return -1;
   };
+  auto filled = [&](const std::vector<uint32_t>& colours) {
+    bool shown[7] = {};
+    for (int k = 0; k < 36; ++k) {
+      const int kind = kindOf(colours[k]);
+      if (kind < 0) return false;
+      shown[kind] = true;
+    }
+    return std::count(std::begin(shown), std::end(shown), true) >= 4;
+  };
+  // The board fills at the script's "generateboard", after the briefing and the camera's pans to
+  // the rival (some 20 s in); it counts as filled once two screenshots half a second apart agree
+  // and every cell shows a token, under the light the level set.
   std::vector<uint32_t> last = sample(screen.Screenshot());
   bool settled = false;
-  for (int i = 0; i < 120 && !settled; ++i) {
+  for (int i = 0; i < 180 && !settled; ++i) {
     usleep(500000);
     const std::vector<uint32_t> now = sample(screen.Screenshot());
-    settled = now.size() == last.size() && lit(now);
-    for (size_t k = 0; settled && k < now.size(); ++k) settled = Near(now[k], last[k], 12);
+    settled = filled(now);
+    for (size_t k = 0; settled && k < now.size(); ++k) settled = Near(now[k], last[k], 6);
     last = now;
   }
-  ASSERT_TRUE(settled) << "the board did not settle";
   for (int k = 0; k < 36; ++k) {
-    bool token = false;
-    for (uint32_t colour : kTokenCentres) token = token || Near(last[k], colour, 64);
     char hex[16];
     std::snprintf(hex, sizeof hex, "%06x", last[k]);
-    EXPECT_TRUE(token) << "cell " << k / 6 << ", " << k % 6 << " shows " << hex;
+    EXPECT_GE(kindOf(last[k]), 0) << "cell " << k / 6 << ", " << k % 6 << " shows " << hex;
   }
+  ASSERT_TRUE(settled) << "the board was not filled and still";
   for (size_t k = 36; k < last.size(); ++k) {
-    bool token = false;
-    for (uint32_t colour : kTokenCentres) token = token || Near(last[k], colour, 64);
     char hex[16];
     std::snprintf(hex, sizeof hex, "%06x", last[k]);
-    EXPECT_FALSE(token) << "off the board at " << points[k].x << ", " << points[k].y << ": " << hex;
+    EXPECT_LT(kindOf(last[k]), 0) << "off the board at " << points[k].x << ", " << points[k].y << ": " << hex;
   }
   for (const std::string& line : game.Lines()) {
     EXPECT_EQ(line.find("not found"), std::string::npos) << line;

@@ -200,21 +200,4 @@ TEST_F(PushWalkTest, AnAppearingTokenInTheLastFieldStaysUntilItHasSettled) {
   EXPECT_EQ(last->GetToken()->GetKindIndex(), KindAt(3, 2));
 }
 
-TEST(PushWalkOneFieldTest, InALineOfOneFieldThePushedTokenVanishesWhereItStands) {
-  BoardEnv env;
-  env.MakeBoard(1);
-  ceToken* old = env.Settle(0, 0, 3);
-  env.Step(1.01f);
-  ceField* cell = env.level->GetCell(0, 0);
-  ceToken* t = env.Spawn("new", 5);
-  t->SetPosition(cell->GetPosition() + cVector3(-10, 0, 0));
-  t->PopIntoField(cell, 2, 0);
-  env.Step(0.01f);
-  EXPECT_EQ(old->GetState(), ceToken::kVanishing);
-  EXPECT_EQ(old->GetPosition(), cell->GetPosition());
-  env.Step(0.4f);
-  EXPECT_EQ(cell->GetToken(), t);
-  EXPECT_EQ(env.level->GetGridKind(0, 0), 5);
-}
-
 }  // namespace

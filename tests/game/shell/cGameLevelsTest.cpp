@@ -13,12 +13,14 @@
 
 namespace {
 
-// A world with a player "profile1" in a user folder of its own and a job thread for the loads.
+// A world with a player "profile1" in a user folder of its own and a job thread for the loads;
+// the battle level's script fills its board and starts play.
 struct ProgressEnv {
   ProgressEnv() {
     env.folder.Write("Scripts/Levels/level_9_01.zsc",
                      "sp \"World\" \"meadow\"\r\nsp \"Type\" \"battle\"\r\nsp \"NextLevel\" \"level_9_02\"\r\n"
-                     "sp \"BoardTokenCount\" 3\r\n");
+                     "sp \"BoardTokenCount\" 3\r\nScript \"tokenchance 0 1\"\r\nScript \"tokenchance 1 1\"\r\n"
+                     "Script \"tokenchance 2 1\"\r\nScript \"generateboard\"\r\nScript \"start\"\r\n");
     env.folder.Write("Scripts/Levels/mainmenu_01.zsc", "sp \"World\" \"castle\"\r\nsp \"Type\" \"menu\"\r\n");
     env.folder.Write("Worlds/meadow.zsc", "SpawnEntity \"wp_player\" \"WAYPOINT\"\r\n");
     env.folder.Write("Worlds/castle.zsc", "SpawnEntity \"tower\" \"WAYPOINT\"\r\n");

@@ -80,7 +80,8 @@ TEST(cGameWorldLoadTest, AQuitWhileTheLoadWaitsForTheLoadScreenStopsIt) {
   env.world->SpawnEntity("old", "STATIC");
   auto jobs = std::make_unique<cJobHandler>();
   env.game->LoadWorld("nowhere", true, false);
-  // The main thread never switches to the load screen.
+  // The main thread never switches to the load screen: the job waits for it once it has asked.
+  for (int i = 0; i < 500 && env.game->GetRequestedState() != cGame::kStateLoadScreen; ++i) platform::SleepMs(10);
   platform::SleepMs(50);
   jobs->RequestQuit();
   jobs.reset();
@@ -104,7 +105,10 @@ TEST(cGameWorldLoadTest, LoadLevelLoadsTheLevelsScriptThenQueuesItsWorld) {
   ASSERT_TRUE(RunFramesUntilState(env.game.get(), cGame::kStateWorld));
   EXPECT_NE(env.world->GetPlayerActor(), nullptr);
   EXPECT_NE(level->GetCell(3, 3), nullptr);
-  EXPECT_TRUE(level->IsStarted());
+  // The script's synchronous pass stopped at its wait, with nothing left queued.
+  EXPECT_EQ(level->GetWaitState(), cLevel::kWaitTime);
+  EXPECT_FLOAT_EQ(level->GetWaitValue(), 1.0f);
+  EXPECT_EQ(level->GetQueueLength(), 0);
   // The world state runs the level's update unless the world is paused.
   const int32_t updates = level->GetUpdateCount();
   env.game->Update(0.01f);

@@ -1,7 +1,8 @@
 // A duel's board for the level's board tests: the entities' environment with both actors, a
-// 5 x 5 board built by the level (fields, arrows, previews; no tokens), tokens placed from letter
-// rows ('A' kind 0, '.' none) and settled, language texts that read as their ids, and frames of
-// 0.01 s in which the level's update runs before the world's.
+// 5 x 5 board built by the level (fields, arrows, previews; no tokens) and started by the level's
+// script lines (every kind at chance factor 1, the board generated, play started), tokens placed
+// from letter rows ('A' kind 0, '.' none) and settled, language texts that read as their ids, and
+// frames of 0.01 s in which the level's update runs before the world's.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -61,6 +62,9 @@ class DuelBoard : public entitytest::ActorEnv {
     level->SetFillPercent(0.0f);
     level->SeedRandom(99);
     level->BuildBoard();
+    for (int32_t k = 0; k < game->GetTokenKindCount(); ++k) level->Execute(cString("tokenchance ") + cString::FromInt(k) + " 1");
+    level->Execute("generateboard");
+    level->Execute("start");
     // BuildBoard raised it to the enemy's MaxMana.
     level->SetEnemyMana(20.0f);
     level->SetPlayerMana(50.0f);
