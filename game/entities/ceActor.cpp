@@ -89,14 +89,6 @@ ARGB Plus(ARGB colour, uint32_t alpha) { return colour + (alpha << 24); }
 ARGB Blend(ARGB from, ARGB to, float factor) { return LerpColor(to, from, factor); }
 
 cGame* Game() { return cGame::GetGame(); }
-cGameWorld* World() {
-  cGame* game = Game();
-  return game ? game->GetWorld() : nullptr;
-}
-cLevel* Level() {
-  cGame* game = Game();
-  return game ? game->GetLevel() : nullptr;
-}
 bool MenuOpen() {
   cGame* game = Game();
   return game && game->GetMenu() && game->GetMenu()->IsOpen();
@@ -137,7 +129,7 @@ cString LowerHex(ARGB value) {
 
 // The point moved by distance toward the camera (where there is one to move toward).
 cVector3 TowardCamera(const cVector3& point, float distance) {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   const cBody* camera = world ? world->GetCamera() : nullptr;
   if (!camera) return point;
   cVector3 toward = camera->GetWorldPosition() - point;
@@ -377,7 +369,7 @@ void ceActor::PlayClassSound(const char* suffix, float volume) const {
 
 int32_t ceActor::SetAction(int32_t newAction) {
   // While its class loads on the job thread the figure is being rebuilt there: no action starts.
-  if (!Level() || !ready.load()) return action;
+  if (!cGame::CurrentLevel() || !ready.load()) return action;
   // Win and death are final; a power-up gives way only to them.
   if (action == kWin || action == kDie) return action;
   const bool toEnd = newAction == kWin || newAction == kDie;
@@ -394,7 +386,7 @@ int32_t ceActor::SetAction(int32_t newAction) {
   if (animatedObject) animatedObject->BlendToAnimation(newAction, kActionBlend);
   if (newAction >= kPowerUpWide && newAction <= kPowerUpOver) {
     favouriteGlowTimer = kFavouriteGlowTime;
-    cGameWorld* world = World();
+    cGameWorld* world = cGame::CurrentWorld();
     if (animatedObject && world && world->GetInterface()) {
       animatedObject->SetAnimationSpeed(newAction, world->GetInterface()->IsCinematic() ? 1.0f : 2.0f);
     }
@@ -411,7 +403,7 @@ int32_t ceActor::SetAction(int32_t newAction) {
 
 void ceActor::StartActionEffects() {
   const bool winged = ClassBeginsWith("wingeddemon");
-  cLevel* level = Level();
+  cLevel* level = cGame::CurrentLevel();
   switch (action) {
     case kIdle:
       glowTarget = 0.75f;
@@ -498,7 +490,7 @@ void ceActor::Update(float stepDt, float frameDt) {
 
   bool steers = false;
   const EffectState state = DecideEffectState(steers);
-  if (!Level()) {
+  if (!cGame::CurrentLevel()) {
     // Without a level the actor neither steers nor moves; its animation goes on.
     ceActive::Update(0.0f, frameDt);
   } else if (steers || action == kDie) {
@@ -541,7 +533,7 @@ void ceActor::UpdateAction(float stepDt) {
 
 ceActor::EffectState ceActor::DecideEffectState(bool& steers) {
   steers = false;
-  cLevel* level = Level();
+  cLevel* level = cGame::CurrentLevel();
   if (!level) return kEffectNone;
   if (IsHeroine()) {
     steers = true;
@@ -576,7 +568,7 @@ void ceActor::BuildEffectRig() {
           MakeSprite(this, look.material, look.texture, look.width, look.height, look.colour, true);
     }
   }
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   cParticleSystem* glitter = world ? world->FindParticleSystem("ps_glitter") : nullptr;
   for (cpeSimplePointEmitter& wand : wandEmitters) {
     wand.AddSystem(glitter);
@@ -654,7 +646,7 @@ void ceActor::UpdateGlow(float stepDt) {
     steamEmitter.SetRate(0.0f);
     return;
   }
-  cLevel* level = Level();
+  cLevel* level = cGame::CurrentLevel();
   if (level && level->IsFinalLevelWon()) {
     // The last rival drifts away instead of steaming.
     if (animatedObject) {
@@ -796,12 +788,12 @@ void ceActor::UpdateEffects(float stepDt, float frameDt, EffectState state) {
 // --- the world's projectile light ---
 
 void ceActor::PlaceProjectileLight(const cVector3& where) {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   if (cBody* light = world ? world->FindBody("ProjectileLight") : nullptr) light->SetPosition(where);
 }
 
 void ceActor::FlashProjectileLight(int32_t envelope, ARGB colour, float time, float intensity, float range) {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   auto* light = dynamic_cast<ceLight*>(world ? world->FindBody("ProjectileLight") : nullptr);
   if (light) light->Flash(envelope, colour, time, intensity, range);
 }

@@ -29,18 +29,6 @@ constexpr float kGrowRate = 2.0f;
 // The profile's count of hidden items found.
 constexpr int32_t kFoundTrophy = 7;
 
-cGameWorld* World() {
-  cGame* game = cGame::GetGame();
-  return game ? game->GetWorld() : nullptr;
-}
-cLevel* Level() {
-  cGame* game = cGame::GetGame();
-  return game ? game->GetLevel() : nullptr;
-}
-cProfile* Profile() {
-  cGame* game = cGame::GetGame();
-  return game ? game->GetProfile() : nullptr;
-}
 
 void Play(const char* sound, float volume, float pitch) {
   if (cSoundManager* manager = cSoundManager::GetInstance()) manager->PlaySound(sound, volume, 0.0f, pitch, false);
@@ -75,7 +63,7 @@ cSprite* MakeSprite(ARGB c, const char* textureName) {
 }
 
 cBody* WorldChild(const cString& childName) {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   return world ? world->FindBody(childName) : nullptr;
 }
 
@@ -132,7 +120,7 @@ void ceCollectible::OnSpawn() {
     }
   }
   texture = kSphereTexture;
-  if (cGameWorld* world = World()) {
+  if (cGameWorld* world = cGame::CurrentWorld()) {
     struct Attachment {
       cpeSimplePointEmitter* emitter;
       const char* system;
@@ -340,7 +328,7 @@ void ceCollectible::Launch(const cVector3& end, const cVector3& start, cBody* fl
   target = flyTarget;
   state = path;
   if (classId != kProjectile) return;
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   cGameInterface* screen = world ? world->GetInterface() : nullptr;
   if (!screen || screen->GetMode() != cGameInterface::kModePlaying) return;
   if (ceLight* light = WorldLight("ProjectileLight")) {
@@ -361,7 +349,7 @@ void ceCollectible::ForgetBody(const cBody* body) {
 }
 
 ceLight* ceCollectible::WorldLight(const char* lightName) {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   return world ? dynamic_cast<ceLight*>(world->FindBody(lightName)) : nullptr;
 }
 
@@ -418,7 +406,7 @@ void ceCollectible::TakeClick() {
   clicked = false;
   if (classId != kHiddenItem) return;
   targetSize = 0.0f;
-  cLevel* level = Level();
+  cLevel* level = cGame::CurrentLevel();
   if (!level) return;
   SetClickable(false);
   Play("sfx/event_hiddencollected", 1.0f, 2.0f);
@@ -432,7 +420,7 @@ void ceCollectible::TakeClick() {
   }
   if (groupComplete) Play("sfx/gui_hiddencollected", 1.0f, 1.0f);
   level->ClearTutorialHint("HINT_ARROW_POWERUP");
-  if (cProfile* profile = Profile()) profile->AddTrophyValue(kFoundTrophy, 1.0f);
+  if (cProfile* profile = cGame::CurrentProfile()) profile->AddTrophyValue(kFoundTrophy, 1.0f);
 }
 
 void ceCollectible::Update(float stepDt, float frameDt) {
@@ -497,10 +485,10 @@ void ceCollectible::CommitProperty(cProperty* property) {
     case kPropStartPosition: startPosition = property->GetVector3(); break;
     case kPropClickable: SetClickable(value != 0.0f); break;
     case kPropTargetObjectID:
-      if (World()) target = WorldChild(property->GetText());
+      if (cGame::CurrentWorld()) target = WorldChild(property->GetText());
       break;
     case kPropReferenceObjectID:
-      if (World()) reference = WorldChild(property->GetText());
+      if (cGame::CurrentWorld()) reference = WorldChild(property->GetText());
       break;
     case kPropTexture: SetTexture(property->GetText()); break;
     default: cpSphere::CommitProperty(property); break;

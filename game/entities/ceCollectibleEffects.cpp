@@ -26,16 +26,8 @@ constexpr int32_t kHeavyHitStrength = 4;
 constexpr int32_t kActionHit = 5;
 constexpr int32_t kActionHeavyHit = 6;
 
-cGameWorld* World() {
-  cGame* game = cGame::GetGame();
-  return game ? game->GetWorld() : nullptr;
-}
-cLevel* Level() {
-  cGame* game = cGame::GetGame();
-  return game ? game->GetLevel() : nullptr;
-}
 bool InPlayingLayout() {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   cGameInterface* screen = world ? world->GetInterface() : nullptr;
   return screen && screen->GetMode() == cGameInterface::kModePlaying;
 }
@@ -168,8 +160,8 @@ void ceCollectible::Arrive() {
           fire.Burst(100);
         }
       }
-      cGameWorld* world = World();
-      cLevel* level = Level();
+      cGameWorld* world = cGame::CurrentWorld();
+      cLevel* level = cGame::CurrentLevel();
       if (world && level && target) {
         const float damage = kDamagePerStrength * static_cast<float>(subIndex);
         if (target == world->GetPlayerActor()) {
@@ -196,7 +188,7 @@ void ceCollectible::Arrive() {
 }
 
 void ceCollectible::SpawnDebris() {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   if (!world) return;
   const cVector3 here = GetPosition();
   for (int32_t i = 0; i < kDebrisPieces; ++i) {
@@ -221,12 +213,12 @@ void ceCollectible::RunEffect(float dt) {
     case kSmoke: RunSmoke(dt); break;
     case kMist: RunMist(dt); break;
     case kPowerUp:
-      if (World()) RunPowerUp(dt);
+      if (cGame::CurrentWorld()) RunPowerUp(dt);
       break;
     case kDebris: RunDebris(dt); break;
     case kFire: RunFire(dt); break;
     case kUltraBeam:
-      if (World()) RunUltraBeam();
+      if (cGame::CurrentWorld()) RunUltraBeam();
       break;
     default: break;
   }
@@ -265,7 +257,7 @@ void ceCollectible::RunHiddenItem(float dt) {
 }
 
 void ceCollectible::RunExplosion() {
-  if (World()) {
+  if (cGame::CurrentWorld()) {
     if (ceLight* light = WorldLight("ExplosionLight")) {
       light->SetPosition(GetPosition());
       light->Flash(ceLight::kFastRise, 0xFFFF8040u, 3.6f, 20.0f, 60.0f);
@@ -333,7 +325,7 @@ void ceCollectible::RunBeam() {
 }
 
 void ceCollectible::RunLightEffect(float dt) {
-  if (World()) {
+  if (cGame::CurrentWorld()) {
     ceLight* light = WorldLight(subIndex == 3 ? "ProjectileLight" : "ExplosionLight");
     if (light) {
       light->SetPosition(reference ? reference->GetWorldPosition() : GetPosition());

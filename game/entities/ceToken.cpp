@@ -30,14 +30,6 @@ ARGB WithAlpha(ARGB colour, int32_t alpha) { return colour + (static_cast<uint32
 // x in 0..1 as an alpha byte.
 int32_t Alpha(float x) { return TruncToInt(x * 255.0f); }
 
-cGameWorld* World() {
-  cGame* game = cGame::GetGame();
-  return game ? game->GetWorld() : nullptr;
-}
-cLevel* Level() {
-  cGame* game = cGame::GetGame();
-  return game ? game->GetLevel() : nullptr;
-}
 
 void Play(const char* sound, float volume, float pitch) {
   if (cSoundManager* manager = cSoundManager::GetInstance()) manager->PlaySound(sound, volume, 0.0f, pitch, false);
@@ -184,7 +176,7 @@ void ceToken::OnSpawn() {
     }
   }
   spinAngle = random.NextFraction() * 2.0f * kPi;
-  if (cGameWorld* world = World()) {
+  if (cGameWorld* world = cGame::CurrentWorld()) {
     sparkEmitter.AddSystem(world->FindParticleSystem("ps_gravityspark"));
     fireEmitter.AddSystem(world->FindParticleSystem("ps_fire"));
     chainEmitter.AddSystem(world->FindParticleSystem("ps_chain"));
@@ -338,7 +330,7 @@ void ceToken::Dissolve() {
     }
     if (powerUpKind != 6 && powerUpKind != 7) BurstKindSparks(GetPosition() + cVector3(0.0f, 0.0f, -1.02f));
   }
-  if (cLevel* level = Level()) level->SyncTokenGrid();
+  if (cLevel* level = cGame::CurrentLevel()) level->SyncTokenGrid();
 }
 
 void ceToken::Vanish() {
@@ -354,7 +346,7 @@ void ceToken::Vanish() {
       f->VanishPending();
     }
     field = nullptr;
-    if (cLevel* level = Level()) level->SyncTokenGrid();
+    if (cLevel* level = cGame::CurrentLevel()) level->SyncTokenGrid();
   }
 }
 
@@ -393,7 +385,7 @@ void ceToken::HitByPowerUp(int32_t kind) {
       break;
     case 2:
     case 19: {
-      if (cGameWorld* world = World()) {
+      if (cGameWorld* world = cGame::CurrentWorld()) {
         if (auto* light = dynamic_cast<ceLight*>(world->FindBody("ExplosionLight"))) {
           light->SetPosition(p);
           light->Flash(ceLight::kLinearFade, 0xFFFFFFFFu, 0.5f, 20.0f, 20.0f);
@@ -602,7 +594,7 @@ void ceToken::UpdatePending(float dt) {
   f->SetToken(this);
   Appear(0.0f);
   stateTimer = 0.1f;
-  if (cLevel* level = Level()) {
+  if (cLevel* level = cGame::CurrentLevel()) {
     level->SyncTokenGrid();
     level->ScheduleMatchCheck();
     settledNotified = true;
@@ -653,7 +645,7 @@ void ceToken::UpdateSettled(float dt) {
     if (pulseTime == pulseDuration) pulseDuration = pulseTime = 0.0f;
   }
   if (field && field->GetLayerCount() >= 1) {
-    cLevel* level = Level();
+    cLevel* level = cGame::CurrentLevel();
     if (level && level->IsScrollAlmostFree()) {
       Color(glitterSprite, WithAlpha(LerpColor(kClearWhite, color, 0.75f),
                                      TruncToInt(std::sin(4.0f * kPi * clock) * 63.0f + 192.0f)));
@@ -675,7 +667,7 @@ void ceToken::UpdateIntoField() {
   Color(glowSprite, WithAlpha(GetKindColor(), level == 3 ? 0x80 : 0x40));
   if (targetField) SetPosition(startPosition + (targetField->GetPosition() - startPosition) * f);
   if (stateTimer != stateDuration) return;
-  cLevel* level = Level();
+  cLevel* level = cGame::CurrentLevel();
   // Without a level the token waits at its target.
   if (!level) return;
   SetState(kSettled, 0.0f);
@@ -798,11 +790,11 @@ void ceToken::UpdateEntering() {
     Color(glowSprite, WithAlpha(GetKindColor(), 0x40));
     Color(glitterSprite, kClearWhite);
   }
-  if (Level()) PushStep();
+  if (cGame::CurrentLevel()) PushStep();
 }
 
 ceField* ceToken::LineField(int32_t i, int32_t n) const {
-  cLevel* level = Level();
+  cLevel* level = cGame::CurrentLevel();
   if (!level || i < 0 || i >= n) return nullptr;
   switch (pushMode) {
     case 1: return level->GetCell(i, pushLine);
@@ -814,7 +806,7 @@ ceField* ceToken::LineField(int32_t i, int32_t n) const {
 }
 
 void ceToken::PushStep() {
-  cLevel* level = Level();
+  cLevel* level = cGame::CurrentLevel();
   int32_t n = level->GetBoardTokenCount();
   if (n > cLevel::kMaxBoardTokenCount) n = cLevel::kMaxBoardTokenCount;
   bool busy = level->IsMatchCheckPending();
@@ -902,7 +894,7 @@ void ceToken::UpdateHit(float dt) {
 }
 
 void ceToken::SpawnPowerUpEffect(const char* effectName, int32_t kind, const cVector3& where, float effectSize) {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   auto* effect = world ? dynamic_cast<ceCollectible*>(world->SpawnEntity(effectName, "COLLECTIBLE")) : nullptr;
   if (!effect) return;
   effect->SetClassID(ceCollectible::kPowerUp);
@@ -912,8 +904,8 @@ void ceToken::SpawnPowerUpEffect(const char* effectName, int32_t kind, const cVe
 }
 
 void ceToken::FinishHit() {
-  cLevel* level = Level();
-  cGameWorld* world = World();
+  cLevel* level = cGame::CurrentLevel();
+  cGameWorld* world = cGame::CurrentWorld();
   if ((powerUpKind == 1 || powerUpKind == 14) && level && world) {
     const cVector3 spriteAt = GetPosition() + LocalOffset(tokenSprite);
     ceActor* enemy = world->GetEnemyActor();

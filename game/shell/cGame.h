@@ -144,6 +144,19 @@ class cGame : public cZarvo {
 
   // The application object when it is the game, else null.
   static cGame* GetGame();
+  // The application's world, level and profile; null without a game or without them.
+  static cGameWorld* CurrentWorld() {
+    cGame* game = GetGame();
+    return game ? game->world : nullptr;
+  }
+  static cLevel* CurrentLevel() {
+    cGame* game = GetGame();
+    return game ? game->level : nullptr;
+  }
+  static cProfile* CurrentProfile() {
+    cGame* game = GetGame();
+    return game ? game->profile : nullptr;
+  }
   // Each may be null.
   cGameWorld* GetWorld() const { return world; }
   cLevel* GetLevel() const { return level; }

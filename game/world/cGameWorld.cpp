@@ -132,12 +132,6 @@ const EffectorSetting kEffectorSettings[cGameWorld::kEffectorCount] = {
 // Effector 7 (the fire) acts twice a frame.
 constexpr int32_t kEffectorOrder[] = {0, 7, 1, 6, 2, 4, 5, 8, 3, 7, 9};
 
-cGame* Game() { return cGame::GetGame(); }
-cLevel* Level() {
-  cGame* game = Game();
-  return game ? game->GetLevel() : nullptr;
-}
-
 bool IsClass(const cModule* module, const char* classId) {
   return module && cString::EqualsText(module->GetType(), classId);
 }
@@ -462,7 +456,7 @@ void cGameWorld::ForgetBody(const cBody* body) {
     if (auto* ray = dynamic_cast<ceMouseRayCast*>(child)) ray->ForgetBody(body);
     if (auto* actor = dynamic_cast<ceActor*>(child)) actor->ForgetFaceTarget(body);
   }
-  if (cLevel* level = Level()) level->ForgetBody(body);
+  if (cLevel* level = cGame::CurrentLevel()) level->ForgetBody(body);
   // The editor's objects of the body and its subtree go before the body does.
   if (cEditor* editor = cEditor::GetInstance()) editor->ForgetBody(body);
 }
@@ -471,7 +465,7 @@ void cGameWorld::ForgetBody(const cBody* body) {
 
 void cGameWorld::OnEvent(cInterfaceObject* sender, int32_t event, int32_t userId, float a, float b, void* c) {
   if (userId != 0) return;
-  cLevel* level = Level();
+  cLevel* level = cGame::CurrentLevel();
   const bool running = level && level->IsStarted();
   switch (event) {
     case 3: {
@@ -573,7 +567,7 @@ void cGameWorld::Setup() {
 
     SpawnFoliage();
 
-    if (cLevel* level = Level()) {
+    if (cLevel* level = cGame::CurrentLevel()) {
       SpawnActors();
       level->BuildBoard();
       if (!boardGrid) {
@@ -671,7 +665,7 @@ void cGameWorld::Face(ceActor* actor, const cVector3& from, const cVector3& to) 
 }
 
 void cGameWorld::SpawnActors() {
-  cLevel* level = Level();
+  cLevel* level = cGame::CurrentLevel();
   cBody* wpPlayer = FindBody("wp_player");
   cBody* wpEnemy = FindBody("wp_enemy");
   playerActor = nullptr;
@@ -726,7 +720,7 @@ ceActor* cGameWorld::GetReadyEnemy(bool evenWhenNotSetUp) const {
 bool cGameWorld::IsEnemyLoading() const { return enemyActor && !enemyActor->IsReady(); }
 
 void cGameWorld::ApplyChallengeTokenLevels() {
-  cLevel* level = Level();
+  cLevel* level = cGame::CurrentLevel();
   if (!level || !(TypeIs(level, "timed") || TypeIs(level, "survival"))) return;
   for (int32_t i = 0; i < GetChildCount(); ++i) {
     cModule* child = GetChildAt(i);
@@ -769,7 +763,7 @@ void cGameWorld::SetBoardCamera(bool force) {
     camera->SetMode(ceCamera::kStatic);
     return;
   }
-  cLevel* level = Level();
+  cLevel* level = cGame::CurrentLevel();
   if (!level) return;
   camera->SetMode(ceCamera::kFollow);
   bool reframe = boardView || force;
@@ -927,7 +921,7 @@ void cGameWorld::CreateParticlePresets() {
 // --- the frame update
 
 void cGameWorld::BoardHover() {
-  cLevel* level = Level();
+  cLevel* level = cGame::CurrentLevel();
   if (!level || !boardGrid || boardView || !gameRayCast) return;
   const cContact* contact = gameRayCast->FindContact(boardGrid);
   if (!contact) return;
@@ -1131,7 +1125,7 @@ void cGameWorld::Update(float stepDt, float frameDt) {
       if (gameInterface) gameInterface->SetHidden(true);
     } else {
       StepAmbient(ambient[0], 0, t, false);
-      cLevel* level = Level();
+      cLevel* level = cGame::CurrentLevel();
       const bool quiet = level && cString::GreaterOrEqualText(level->GetLevelName(), "level_3_01") &&
                          SortsAtOrBefore(level->GetLevelName(), "level_3_20");
       StepAmbient(ambient[1], 1, t, quiet);

@@ -35,10 +35,6 @@ bool OnBoard(int32_t row, int32_t column) {
   return row >= 0 && row < cLevel::kMaxBoardTokenCount && column >= 0 && column < cLevel::kMaxBoardTokenCount;
 }
 
-cGameWorld* World() {
-  cGame* game = cGame::GetGame();
-  return game ? game->GetWorld() : nullptr;
-}
 
 // Properties, in registration order: name, id, text or number, first value.
 struct PropertyRow {
@@ -320,7 +316,7 @@ void cLevel::Update(float dt) {
     BlendLight();
   }
   StepMatchCheck();
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   if (world && world->GetInterface() && started) {
     if (menuMode) hoverKind = kHoverNone;
     ShowPreviews();
@@ -378,7 +374,7 @@ cVector3 cLevel::ToWorld(const cVector3& local) const {
 }
 
 void cLevel::PlaceBoard() {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   const int32_t n = boardTokenCount;
   const float t = GetTileSize();
   const char* model = "props/field";
@@ -468,6 +464,6 @@ void cLevel::ClearTutorialHint(const cString& hintName) {
 
 bool cLevel::IsFinalLevelWon() const {
   if (levelName != "level_4_10") return false;
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   return world && world->GetInterface() && world->GetInterface()->IsLevelWon();
 }

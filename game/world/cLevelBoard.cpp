@@ -29,15 +29,7 @@ constexpr float kTokenScale = 1.2f;
 // Generation gives up on a board that keeps its runs after this many passes.
 constexpr int32_t kMaxGenerationPasses = 10000;
 
-cGameWorld* World() {
-  cGame* game = cGame::GetGame();
-  return game ? game->GetWorld() : nullptr;
-}
 
-cProfile* Profile() {
-  cGame* game = cGame::GetGame();
-  return game ? game->GetProfile() : nullptr;
-}
 
 void FadeArrow(ceArrow* arrow, ARGB colour, float time) {
   if (arrow) arrow->FadeTo(colour, time);
@@ -73,7 +65,7 @@ void cLevel::ResetBoardRules() {
 // --- the board ---
 
 void cLevel::BuildBoard() {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   if (!world) return;
   BlendLight();
   if (cParticleSystem* fire = world->FindParticleSystem("ps_fire")) {
@@ -107,7 +99,7 @@ void cLevel::BuildBoard() {
 }
 
 void cLevel::SpawnPreviews() {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   for (int32_t i = 0; i < 2; ++i) {
     auto* preview = dynamic_cast<ceToken*>(world->SpawnEntity("token_ghost", "TOKEN"));
     previews[i] = preview;
@@ -132,7 +124,7 @@ void cLevel::SetHover(int32_t kind, int32_t index, int32_t row, int32_t column) 
     if (powerUpKind == 0 || powerUpKind == 3 || powerUpKind == 5) {
       if (ceField* cell = GetCell(row, column)) cell->FlashRed();
     }
-    cGameWorld* world = World();
+    cGameWorld* world = cGame::CurrentWorld();
     ceField* cell = GetCell(row, column);
     if (world && cell && world->GetInterface()) {
       const cVector3 p = ScreenPoint(world, cell->GetPosition() - cVector3(0.0f, 0.0f, 1.5f));
@@ -188,7 +180,7 @@ bool cLevel::ChainToken(int32_t row, int32_t column) {
 }
 
 void cLevel::SetTargetMode(int32_t mode, int32_t kind) {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   if (targetMode != 1 && mode == 1 && (kind == 0 || kind == 3 || kind == 5) && world) {
     const cRenderer* renderer = GetRenderer();
     const int32_t w = renderer ? renderer->GetVirtualWidth() : 0;
@@ -202,7 +194,7 @@ void cLevel::SetTargetMode(int32_t mode, int32_t kind) {
 void cLevel::OnRightClick() {
   ++rightClickCount;
   if (targetMode == 1) {
-    cGameWorld* world = World();
+    cGameWorld* world = cGame::CurrentWorld();
     if (world && world->GetInterface()) {
       world->GetInterface()->SetSelectedPowerUpSlot(-1);
       targetMode = 0;
@@ -231,7 +223,7 @@ void cLevel::Stop() {
 }
 
 void cLevel::StartBoardFinale() {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   if (!world) return;
   world->ClearTokens();
   const int32_t n = boardTokenCount;
@@ -301,13 +293,13 @@ int32_t cLevel::TokenGrade(int32_t kind) {
   const cString type = GetStringProperty("Type");
   const cString digit = cString::FromInt(kind);
   if (type == "timed" || type == "survival") return TruncToInt(GetProperty(cString("Challenge_TokenLevel") + digit, 0));
-  cProfile* profile = Profile();
+  cProfile* profile = cGame::CurrentProfile();
   return profile ? TruncToInt(profile->GetProperty(cString("TokenLevel") + digit, 0)) : -1;
 }
 
 void cLevel::DressToken(ceToken* token, int32_t kind) {
   const cString type = GetStringProperty("Type");
-  if (Profile() || type == "timed" || type == "survival") {
+  if (cGame::CurrentProfile() || type == "timed" || type == "survival") {
     // Without a profile a duel's token keeps the grade it was made with.
     const int32_t grade = TokenGrade(kind);
     if (grade >= 0) {
@@ -345,7 +337,7 @@ void cLevel::GenerateBoardTokens() {
       }
     }
   }
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   if (!world) return;
   const float t = GetTileSize();
   const float half = static_cast<float>(n) / 2.0f;
@@ -383,7 +375,7 @@ void cLevel::GenerateBoardTokens() {
 }
 
 void cLevel::RefillTokens() {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   const int32_t n = boardTokenCount;
   int32_t free[kMaxBoardTokenCount * kMaxBoardTokenCount];
   int32_t count = 0;
@@ -455,7 +447,7 @@ void cLevel::ShowPreviews() {
 
 ceTextHolder* cLevel::ShowText(bool inWorld, float fadeIn, float hold, float fadeOut, const cVector3& at,
                                const char* textId, float size, ARGB colour1, ARGB colour2, const cVector3& drift) {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   auto* holder = world ? dynamic_cast<ceTextHolder*>(world->SpawnEntity("Text", "TEXTHOLDER")) : nullptr;
   if (!holder) return nullptr;
   holder->SetText(inWorld, 6, fadeIn, hold, fadeOut, at, cInterpreter::GetText(textId), size, colour1, colour2);

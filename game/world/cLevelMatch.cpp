@@ -27,10 +27,6 @@ constexpr int32_t kTrophyTokens = 1;
 constexpr int32_t kTrophyBigRun = 2;
 constexpr int32_t kTrophyMultiRun = 3;
 
-cGameWorld* World() {
-  cGame* game = cGame::GetGame();
-  return game ? game->GetWorld() : nullptr;
-}
 
 void Trophy(int32_t index, float value) {
   cGame* game = cGame::GetGame();
@@ -51,7 +47,7 @@ ARGB ColourOf(const ceToken* token) { return token ? token->GetKindColor() : 0u;
 }  // namespace
 
 ceCollectible* cLevel::SpawnProjectile(const cVector3& from, ARGB colour, int32_t subIndex) {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   auto* projectile = world ? dynamic_cast<ceCollectible*>(world->SpawnEntity("projectile", "COLLECTIBLE")) : nullptr;
   if (!projectile) return nullptr;
   projectile->SetClassID(1);
@@ -62,7 +58,7 @@ ceCollectible* cLevel::SpawnProjectile(const cVector3& from, ARGB colour, int32_
 }
 
 void cLevel::ResolveMatches() {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   cGameInterface* gui = world ? world->GetInterface() : nullptr;
   if (!gui) return;
   const int32_t n = boardTokenCount;
@@ -338,7 +334,7 @@ bool cLevel::SendMatchedTokens(int32_t row, int32_t column, int32_t mode) {
   if (mode == 7 && token->GetKindIndex() == 6) return false;
   const int32_t kind = token->GetKindIndex();
   const ARGB colour = ColourOf(token);
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   cGameInterface* gui = world ? world->GetInterface() : nullptr;
   if (world && gui && mode != 1 && mode != 14) {
     if (type == "potion") {

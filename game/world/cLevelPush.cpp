@@ -18,15 +18,7 @@ constexpr float kTokenScale = 1.2f;
 constexpr int32_t kPowerUpTrophy = 4;
 constexpr float kPowerUpTime = 1.875f;
 
-cGameWorld* World() {
-  cGame* game = cGame::GetGame();
-  return game ? game->GetWorld() : nullptr;
-}
 
-cProfile* Profile() {
-  cGame* game = cGame::GetGame();
-  return game ? game->GetProfile() : nullptr;
-}
 
 void Play(const char* sound, float volume, float pan, float pitch) {
   if (cSoundManager* manager = cSoundManager::GetInstance()) manager->PlaySound(sound, volume, pan, pitch, false);
@@ -36,7 +28,7 @@ void Play(const char* sound, float volume, float pan, float pitch) {
 
 float cLevel::PushCost() {
   float cost = 5.0f;
-  if (cProfile* profile = Profile()) {
+  if (cProfile* profile = cGame::CurrentProfile()) {
     const float difficulty = profile->GetProperty("Difficulty", 0);
     if (difficulty == 1.0f) cost = 6.0f;
     if (difficulty == 2.0f) cost = 6.5f;
@@ -130,7 +122,7 @@ void cLevel::PushAtArrow() {
   playerManaFlash = 0.6f;
   if (playerMana < 0.0f) playerMana = 0.0f;
 
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   if (!world) return;
   auto* token = dynamic_cast<ceToken*>(world->SpawnEntity("token0000", "TOKEN"));
   if (token) {
@@ -154,9 +146,9 @@ void cLevel::PushAtArrow() {
 }
 
 void cLevel::CastOnCell() {
-  cGameWorld* world = World();
+  cGameWorld* world = cGame::CurrentWorld();
   if (!world) return;
-  cProfile* profile = Profile();
+  cProfile* profile = cGame::CurrentProfile();
   if (profile) profile->AddTrophyValue(kPowerUpTrophy, 1.0f);
   ceField* cell = GetCell(hoverRow, hoverColumn);
   ceToken* target = cell ? cell->GetToken() : nullptr;
