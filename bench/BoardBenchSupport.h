@@ -6,6 +6,10 @@
 #include <string>
 #include <system_error>
 
+#include "platform/gpu_recording.h"
+#include "platform/window.h"
+#include "render/cRenderer.h"
+
 namespace boardbench {
 
 // The demo data's kinds and field models, or seven plain kinds and a one-triangle model when the
@@ -46,6 +50,21 @@ inline void PrepareBoardFolder(const std::filesystem::path& scratch) {
                     "sp \"ShadowSize\" 1.2\r\n", k, colours[k]);
     std::fclose(f);
   }
+}
+
+// A renderer on the recording device of a headless 1920 x 1080 desktop, at 960 x 600 windowed.
+inline cRenderer* StartHeadlessRenderer() {
+  platform::SetHeadlessVideo(true);
+  platform::ScreenMetrics metrics;
+  metrics.maxClientWidth = 1920;
+  metrics.maxClientHeight = 1017;
+  platform::SetHeadlessDesktop(metrics, {1920, 1080, 60}, {{1920, 1080, 60}});
+  platform::RecordingGpuConfig config;
+  config.desktop = {1920, 1080, 60, platform::kFormatXrgb32};
+  auto* renderer = new cRenderer();
+  renderer->InitDirect3D(platform::CreateRecordingGpu(config));
+  renderer->Init("Quillaven", 960, 600, true);
+  return renderer;
 }
 
 }  // namespace boardbench

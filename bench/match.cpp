@@ -68,16 +68,7 @@ int main(int argc, char** argv) {
 
   auto* files = new cFileSystem;
   auto* interpreter = new cInterpreter;
-  platform::SetHeadlessVideo(true);
-  platform::ScreenMetrics metrics;
-  metrics.maxClientWidth = 1920;
-  metrics.maxClientHeight = 1017;
-  platform::SetHeadlessDesktop(metrics, {1920, 1080, 60}, {{1920, 1080, 60}});
-  platform::RecordingGpuConfig config;
-  config.desktop = {1920, 1080, 60, platform::kFormatXrgb32};
-  auto* renderer = new cRenderer();
-  renderer->InitDirect3D(platform::CreateRecordingGpu(config));
-  renderer->Init("Quillaven", 960, 600, true);
+  auto* renderer = boardbench::StartHeadlessRenderer();
   auto* sound = new cSoundManager(platform::OpenSilentAudioDevice());
   auto* game = new cGame;
   game->LoadTokenKinds();
