@@ -9,6 +9,7 @@
 #include "game/entities/ceToken.h"
 #include "game/shell/cGame.h"
 #include "game/world/cGameWorld.h"
+#include "game/world/cLevel.h"
 #include "render/cRenderer.h"
 
 #include <cstring>
@@ -148,4 +149,16 @@ void cGameInterface::SetStoryGlow(int32_t glow, int32_t kindIndex, float x, floa
 void cGameInterface::FadeOutStoryGlow(int32_t glow, float time) {
   if (glow < 0 || glow >= kStoryGlowCount) return;
   calls.push_back("FadeOutStoryGlow " + std::to_string(glow) + " " + Number(time));
+}
+
+float cGameInterface::GetDisplayedMana() const {
+  if (displayedManaSet) return displayedMana;
+  cLevel* level = cGame::CurrentLevel();
+  return level ? level->GetPlayerMana() : 0.0f;
+}
+
+void cGameInterface::CancelTargeting() {
+  calls.push_back("CancelTargeting");
+  selectedPowerUpSlot = -1;
+  if (cLevel* level = cGame::CurrentLevel()) level->SetTargetMode(0, 0);
 }

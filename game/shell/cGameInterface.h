@@ -131,6 +131,14 @@ class cGameInterface : public cInterfaceObject, public cEventHandler {
   void LaunchVialOrb(float x, float y, ARGB colour, int32_t vial, float extraTime) {
     vialOrbs.push_back({vial, std::string(), x, y, colour, extraTime});
   }
+  // The player's mana as the bar shows it: the level's mana until a test sets it.
+  float GetDisplayedMana() const;
+  void SetDisplayedMana(float mana) {
+    displayedMana = mana;
+    displayedManaSet = true;
+  }
+  // Nothing selected; the level's target mode and power-up kind back to 0 (recorded).
+  void CancelTargeting();
   const std::vector<Flight>& GetPowerUpFlights() const { return powerUpFlights; }
   const std::vector<Flight>& GetVialOrbs() const { return vialOrbs; }
 
@@ -141,6 +149,8 @@ class cGameInterface : public cInterfaceObject, public cEventHandler {
   cVector3 targetPosition;
   std::vector<Flight> powerUpFlights;
   std::vector<Flight> vialOrbs;
+  float displayedMana = 0.0f;
+  bool displayedManaSet = false;
   // ---- end of the power-up slots ----
 
   int32_t crystalIconCount = 0;

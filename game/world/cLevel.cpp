@@ -298,32 +298,6 @@ void cLevel::Load(const cString& name, bool save) {
   started = false;
 }
 
-void cLevel::Update(float dt) {
-  ++updateCount;
-  updatedTime += dt;
-  if (skipProgress != 0.0f) skipProgress += dt;
-  levelClock += dt;
-  // The light blend; the rain itself (its particles, sound, thunder and clock) comes with the
-  // weather.
-  if (lightBlendTime != 0.0f || rainTimer != 0.0f) {
-    if (lightBlendTime != 0.0f) {
-      lightBlendElapsed += dt;
-      if (lightBlendElapsed > lightBlendTime) {
-        lightFrom = lightTo;
-        lightBlendElapsed = lightBlendTime = 0.0f;
-      }
-    }
-    BlendLight();
-  }
-  StepMatchCheck();
-  cGameWorld* world = cGame::CurrentWorld();
-  if (world && world->GetInterface() && started) {
-    if (menuMode) hoverKind = kHoverNone;
-    ShowPreviews();
-  }
-  UpdateScript(dt);
-}
-
 void cLevel::ResetTokenGrid() {
   tokenGrid.Reset();
 }

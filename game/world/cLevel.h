@@ -565,4 +565,51 @@ class cLevel : public cModule {
   cpeSimplePointEmitter sparkEmitter;
 
   // ---- end of the board's rules ----
+
+  // ---- The level's frame: the order of its steps and their gates ----
+ private:
+  // Steps that run before the gates of the world and its interface.
+  void StepFreezeTimers(float dt);
+  void ClearBoardHighlights();
+  // The player's running power-up while its timer runs.
+  void StepPowerUp(float dt);
+  // The enemy's running spells, both slots.
+  void StepEnemySpells(float dt);
+  // The tokens' glow wave every 10 s.
+  void StepShine(float dt);
+  // Timed and survival levels' rules.
+  void StepChallenges(float dt);
+  // The mana and score popups, then the task blinking.
+  void StepPopups(float dt);
+  void StepTaskBlink(float dt);
+  // The light blend, rain and thunder, and the light into the world.
+  void StepLightAndWeather(float dt);
+  // Flags, lava and the fire bursts of the special levels (a world is there).
+  void StepLevelEffects(float dt);
+  // With the world's interface and the level started:
+  void StepPowerUpEnd();
+  // The enemy decides whether it pushes or casts this frame.
+  void StepEnemy(float dt);
+  // The enemy's search: the recorded moves forgotten and the search restarted, then 250
+  // sequences of three pushes a call.
+  void ClearAIMoves();
+  void SearchAIMoves();
+  // Kind 3 pushes column line, 4 row line, 5 casts the current spell.
+  void EnemyTurn(int32_t kind, int32_t line);
+  void StepManaDrain(float dt);
+  void StepRefill(float dt);
+  void CountBoard();
+
+  bool aiSearching = false;
+  float taskClock = 0.0f;
+  float refillTimer = 0.0f;
+  int32_t occupiedCells = 0;
+  bool hasKind6Token = false;
+
+ public:
+  bool HasKind6Token() const { return hasKind6Token; }
+  int32_t GetOccupiedCells() const { return occupiedCells; }
+  float GetRefillTimer() const { return refillTimer; }
+  bool IsAISearching() const { return aiSearching; }
+  // ---- end of the level's frame ----
 };
