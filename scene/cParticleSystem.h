@@ -215,6 +215,8 @@ class cpsGrains : public cpsDynamic {
   void InitParticles(int32_t first, int32_t end) override;
 
   float GetAlphaScale() const { return alphaScale; }
+  // The alpha of the grains at the bottom of the box (128 as constructed).
+  void SetAlphaScale(float scale) { alphaScale = scale; }
 
  protected:
   float alphaScale = 128.0f;

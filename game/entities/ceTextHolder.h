@@ -59,7 +59,14 @@ class ceTextHolder : public cBody {
   int32_t GetPhase() const { return phase; }
   float GetPhaseTime() const { return phaseTime; }
   int32_t GetEffect() const { return effect; }
+  float GetFadeInTime() const { return fadeInTime; }
   float GetHoldTime() const { return holdTime; }
+  float GetFadeOutTime() const { return fadeOutTime; }
+  bool IsInWorld() const { return inWorld; }
+  // As SetText gave them.
+  float GetSize() const { return size; }
+  ARGB GetColor() const { return color; }
+  ARGB GetColor2() const { return color2; }
   // Where SetText placed the text, and its drift per second.
   const cVector3& GetTextPosition() const { return position; }
   const cVector3& GetVelocity() const { return velocity; }

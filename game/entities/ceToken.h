@@ -105,6 +105,8 @@ class ceToken : public cpSphere {
   bool IsHoverFadeLow() const { return hoverFade < 0.33f; }
   void SetGlidePoint(const cVector3& point) { glidePoint = point; }
   void StartPulse(float delay);
+  float GetPulseDelay() const { return pulseDelay; }
+  float GetPulseDuration() const { return pulseDuration; }
   void SetHover(bool fast, bool isHovered);
   // The level's attention flag: the glow shines brighter while it is set.
   void SetBlink(bool on) { blink = on; }

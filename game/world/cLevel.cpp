@@ -228,6 +228,7 @@ void cLevel::Reset() {
   playerMana = enemyMana = 0.0f;
   StopWeatherChannel();
   rainTimer = thunderTimer = 0.0f;
+  ResetChallengeState();
   for (float& chance : tokenChance) chance = 0.0f;
   fillPercent = 100.0f;
   boardIntroMode = 0;

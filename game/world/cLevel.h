@@ -35,6 +35,7 @@ class cBody;
 class cGameInterface;
 class cGameWorld;
 class cSoundChannel;
+class ceActor;
 class ceArrow;
 class ceCollectible;
 class ceField;
@@ -612,4 +613,53 @@ class cLevel : public cModule {
   float GetRefillTimer() const { return refillTimer; }
   bool IsAISearching() const { return aiSearching; }
   // ---- end of the level's frame ----
+
+  // ---- Challenges, weather and effects ----
+ public:
+  // The format with its first conversion (a '%', its flags, width, precision and length, and its
+  // letter) replaced by value and everything after it copied as it stands; "%%" before it is one
+  // '%'. A language text is never handed to printf.
+  static cString SubstituteFirstConversion(const cString& format, const cString& value);
+  // An enemy's MaxMana on a survival level: its class's MaxMana less 125, plus 12.5 per stage
+  // after the first.
+  float SurvivalMaxMana(const cString& enemyClass);
+  float GetShineClock() const { return shineClock; }
+  float GetTaskClock() const { return taskClock; }
+  float GetThunderTimer() const { return thunderTimer; }
+  void SetThunderTimer(float seconds) { thunderTimer = seconds; }
+  // The rain's particles per second, as the weather set them last (0 without rain).
+  float GetRainRate() const { return rainRate; }
+  float GetFireBurstTimer() const { return fireBurstTimer; }
+  float GetScoreFlash() const { return scoreFlash; }
+  // A ready enemy stood in the survival stage now running: only its removal wins the stage.
+  bool IsStageEnemySeen() const { return stageEnemySeen; }
+
+ private:
+  // What Reset clears of the challenges and the weather.
+  void ResetChallengeState();
+  void StepTimedChallenge(float dt);
+  void StepSurvivalChallenge(float dt);
+  // The new stage's text, the light, the sound, the upgrade of the kind used most, the grades.
+  void AnnounceStage(bool survival);
+  // A world text named "Text" showing text as it stands.
+  ceTextHolder* SpawnText(bool inWorld, int32_t effect, float fadeIn, float hold, float fadeOut, const cVector3& at,
+                          const cString& text, float size, ARGB colour1, ARGB colour2, const cVector3& drift);
+  // One side's mana popup over actor (null: the number is dropped unseen).
+  void StepManaPopup(float dt, float& flash, float& change, ceActor* actor, bool player);
+  void StepScorePopup(float dt);
+  // Every arrow but the hovered one fades to the colour.
+  void BlinkArrows(ARGB colour, float time);
+  void SetCellBlink(bool on, int32_t minLayers);
+  void StepRain(float dt, cGameWorld* world);
+  void StrikeThunder(cGameWorld* world);
+  // The rain system hidden and its sound stopped.
+  void StopRain(cGameWorld* world);
+  void StepFireBursts(float dt);
+
+  float shineClock = 0.0f;
+  float fireBurstTimer = 0.0f;
+  float rainRate = 0.0f;
+  bool stageEnemySeen = false;
+  bool smallManaLogged = false;
+  // ---- end of the challenges, weather and effects ----
 };
