@@ -58,6 +58,21 @@ class ChallengeBoard : public boardtest::DuelBoard {
     }
   }
 
+  // Frames of 0.1 s up to the one whose level update shows the text, which is returned before the
+  // world's update moves it; null when none of them does. Texts shown before the last frame fail.
+  ceTextHolder* UpdateUntilShown(const std::string& shown, int frames) {
+    for (int i = 1; i <= frames; ++i) {
+      level->Update(0.1f);
+      if (ceTextHolder* holder = Holder(shown)) {
+        EXPECT_GE(i, frames - 1) << "shown after " << i << " frames";
+        return holder;
+      }
+      EXPECT_EQ(Holders().size(), 0u);
+      world->Update(0.1f, 0.1f);
+    }
+    return nullptr;
+  }
+
   // The text holders still showing, with what they show.
   std::vector<ceTextHolder*> Holders() const {
     std::vector<ceTextHolder*> out;
