@@ -179,6 +179,20 @@ TEST(cLevelChallengesTest, SurvivalStageIsWonOnlyByAnEnemyThatStoodInIt) {
   }
 }
 
+TEST(cLevelChallengesTest, StagesRiseWithoutAProfile) {
+  for (const char* type : {"timed", "survival"}) {
+    SCOPED_TRACE(type);
+    ChallengeBoard env(type);
+    env.game->SetProfile(nullptr);
+    env.level->SetPlayerMana(100.0f);
+    env.Tick(1);
+    env.world->DeleteBody(env.enemy);
+    env.Tick(1);
+    EXPECT_EQ(env.level->GetProperty("Challenge_Level"), 2.0f);
+    env.game->SetProfile(env.profile.get());
+  }
+}
+
 TEST(cLevelChallengesTest, LanguageTextsFillTheirFirstConversionAndKeepTheRest) {
   const std::string longText(300, 'x');
   struct Case {
