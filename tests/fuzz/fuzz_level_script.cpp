@@ -1,8 +1,11 @@
 // fuzz-links: qv_game_shell
 // Arbitrary bytes as the lines of a level script, split on CR LF, run in the context of a level
-// whose board of 4 x 4 fields stands in a world with a camera, a way point, an animated prop and
-// a light; then the queue's synchronous pass and 300 frames of 0.05 s with the events that end
-// waits (a push, a skip, the level's end, a win, a stage); then the level saved, its save loaded
+// whose board of 4 x 4 fields stands in a world with a camera, way points, an animated prop, a
+// light, the heroine and an enemy; lines beginning "enemy " run on the enemy instead (its
+// properties). The first byte makes the level a battle, timed or survival one (or leaves its type
+// to the script) and the first line is also the language's stage text. Then the queue's
+// synchronous pass and 300 frames of 0.05 s with the events that end waits and stages (a push, a
+// skip, full mana, the enemy gone, the level's end, a win); then the level saved, its save loaded
 // into a fresh level and played for a while, and saved again.
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "core/cInterpreter.h"
+#include "game/entities/ceActor.h"
 #include "game/entities/ceCamera.h"
 #include "game/shell/cGame.h"
 #include "game/shell/cGameInterface.h"
@@ -39,6 +43,11 @@ void PutData() {
   for (const char* kind : {"a_fire", "b_ice", "c_leaf"}) {
     Put(fuzzscene::Folder() + "/Data/Scripts/tokens/" + kind + ".zsc", "sp \"Color\" \"ff8020\"\r\n");
   }
+  // The heroine, the enemy and the first survival enemies, without figures.
+  for (const char* actorClass : {"quillaven", "rival", "witch", "deathwizard", "wingeddemon"}) {
+    Put(fuzzscene::Folder() + "/Data/Scripts/actors/" + actorClass + ".zsc",
+        "sp \"MaxMana\" 150\r\nsp \"HitOffsetY\" 1\r\nsp \"HitOffsetZ\" -2\r\n");
+  }
   std::filesystem::create_directories(fuzzscene::Folder() + "/user/Corvane/Brindlewick");
   setenv("XDG_DATA_HOME", (fuzzscene::Folder() + "/user").c_str(), 1);
   std::atexit(&RemoveData);
@@ -60,6 +69,12 @@ cGameWorld* NewWorld() {
   }
   world->SetCamera(dynamic_cast<ceCamera*>(world->SpawnEntity("Camera", "CAMERA")));
   world->SpawnEntity("wp0", "WAYPOINT")->SetPositionXYZ(5.0f, 5.0f, -5.0f);
+  world->SpawnEntity("wp_player", "WAYPOINT")->SetPositionXYZ(-20.0f, 0.0f, 0.0f);
+  world->SpawnEntity("wp_enemy", "WAYPOINT")->SetPositionXYZ(20.0f, 0.0f, 0.0f);
+  auto* player = dynamic_cast<ceActor*>(world->SpawnEntity("player", "ACTOR"));
+  ceActor::SetActorClass(player, "quillaven", false);
+  world->SpawnEnemyActor("rival");
+  world->SetActors(player, world->GetEnemyActor());
   world->SpawnEntity("item00", "ANIMATED");
   world->SpawnEntity("light", "LIGHT");
   world->Transform(cMatrix4(), false);
@@ -72,6 +87,8 @@ void Play(cLevel* level, cGameWorld* world, int frames) {
   for (int frame = 1; frame <= frames; ++frame) {
     if (frame == 40) level->EndInteractionWait();
     if (frame == 60) level->SkipStory();
+    if (frame == 80) level->SetPlayerMana(level->GetProperty("ManaAmount", 0));
+    if (frame == 100 || frame == 160) world->DeleteBody(world->GetEnemyActor());
     if (frame == 120) level->SetProperty("Challenge_Level", 3.0f, 0);
     if (frame == 200) world->GetInterface()->SetLevelWon(true);
     if (frame == 250) world->GetInterface()->SetMode(cGameInterface::kModeLevelEnd);
@@ -91,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static cGame* game = [] {
     auto* g = new cGame();
     g->LoadTokenKinds();
+    g->LoadActorClasses();
     return g;
   }();
   cGameWorld* world = NewWorld();
@@ -102,19 +120,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   level->SeedRandom(7u);
   level->SetProperty("BoardTokenCount", 4.0f, 0);
   level->SetStringProperty("OriginalName", "level_f");
+  static const char* const kTypes[] = {"battle", "timed", "survival", nullptr};
+  if (const char* type = size > 0 ? kTypes[data[0] % 4] : nullptr) {
+    level->SetStringProperty("Type", type);
+    level->SetProperty("Challenge_Level", 1.0f, 0);
+    level->SetProperty("ManaAmount", 100.0f, 0);
+    level->SetStringProperty("Enemy", "rival");
+  }
   level->SetMenuMode(false);
   // The fields first, so that the lines' board commands find them.
   level->BuildBoard();
   interpreter->SetCurrentModule(nullptr);
 
   const char* text = reinterpret_cast<const char*>(data);
+  {
+    size_t end = 0;
+    while (end < size && !(end + 1 < size && text[end] == '\r' && text[end + 1] == '\n')) ++end;
+    std::string table = std::string("GUI_LEVEL") + '\0' + std::string(text, end) + '\0';
+    for (int k = 0; k < 7; ++k) table += "TOKEN_UPGRADED_0" + std::to_string(k) + '\0' + "up %d %s" + '\0';
+    Put(fuzzscene::Folder() + "/Data/Scripts/lang7.zln", table);
+    interpreter->LoadLanguage();
+  }
   size_t start = 0;
   bool stop = false;
   while (start < size && !stop) {
     size_t end = start;
     while (end < size && !(end + 1 < size && text[end] == '\r' && text[end + 1] == '\n')) ++end;
     const std::string line(text + start, end - start);
-    if (interpreter->Execute(level, line.c_str())) stop = true;
+    cModule* context = level;
+    const char* command = line.c_str();
+    if (line.rfind("enemy ", 0) == 0) {
+      context = world->GetEnemyActor();
+      command += 6;
+    }
+    if (context && interpreter->Execute(context, command)) stop = true;
     start = end + 2;
   }
   level->RunSynchronousPass();
