@@ -182,7 +182,11 @@ TEST(cLevelMatchTest, TheThirdPushIntoOneLineWithoutARunChainsItsFirstToken) {
   ceToken* first = env.level->GetCell(0, 0)->GetToken();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->IsChained());
-  const std::vector<std::string> texts = env.Texts();
+  // Besides the pushes' mana popups.
+  std::vector<std::string> texts;
+  for (const std::string& text : env.Texts()) {
+    if (text != "-5") texts.push_back(text);
+  }
   EXPECT_EQ(texts, (std::vector<std::string>{"GUI_PUSHPENALTY", "GUI_CHAINPENALTY"}));
   EXPECT_EQ(env.level->GetPushRepeatCount(), 0);
 
