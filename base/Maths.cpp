@@ -240,7 +240,12 @@ float cRandom::NextFloatRange(float min, float max) {
   return static_cast<float>(min + (static_cast<double>(max) - min) * x);
 }
 
-float cRandom::NextFloat(float max) { return static_cast<float>(max * (Step() * (1.0 / 4294967296.0))); }
+float cRandom::NextFloat(float max) {
+  // As the fraction, the product may round up to max itself: a draw of a cell would then lie
+  // one past the last. Keep it below max.
+  const auto f = static_cast<float>(max * (Step() * (1.0 / 4294967296.0)));
+  return max > 0.0f && f >= max ? std::nextafter(max, 0.0f) : f;
+}
 
 uint32_t cRandom::NextInt(uint32_t n) {
   const uint32_t x = Step();

@@ -162,6 +162,7 @@ class cRandom {
   // x / 2^32 in [0, 1).
   float NextFraction();
   float NextFloatRange(float min, float max);
+  // max x x / 2^32, below max for a positive max.
   float NextFloat(float max);
   // (x >> 1) mod n; 0 for n of 0.
   uint32_t NextInt(uint32_t n);

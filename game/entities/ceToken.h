@@ -98,7 +98,9 @@ class ceToken : public cpSphere {
   }
   void SetArrowShown(bool on) { arrowShown = on; }
   void SetGlitterTinted(bool on) { glitterTinted = on; }
+  // The highlight of a power-up's or a spell's target.
   void SetSpinning(bool on) { spinning = on; }
+  bool IsSpinning() const { return spinning; }
   void SetChained(bool on) { chained = on; }
   bool IsChained() const { return chained; }
   bool IsSettledNotified() const { return settledNotified; }

@@ -208,6 +208,7 @@ void cLevel::Reset() {
   ++resetCount;
   random.Seed(platform::RandomSeed());
   ResetBoardRules();
+  ResetEnemySpells();
   started = false;
   setupRun = true;
   timerStarted = false;
@@ -399,6 +400,9 @@ void cLevel::ForgetBody(const cBody* body) {
     if (preview && static_cast<const cBody*>(preview) == body) preview = nullptr;
   }
   if (powerUpCollectible && static_cast<const cBody*>(powerUpCollectible) == body) powerUpCollectible = nullptr;
+  for (ceCollectible*& effect : enemySpellEffect) {
+    if (effect && static_cast<const cBody*>(effect) == body) effect = nullptr;
+  }
 }
 
 ceField* cLevel::GetCell(int32_t row, int32_t column) const {

@@ -39,6 +39,7 @@ class ceActor;
 class ceArrow;
 class ceCollectible;
 class ceField;
+class cProfile;
 class ceTextHolder;
 class ceToken;
 
@@ -662,4 +663,80 @@ class cLevel : public cModule {
   bool stageEnemySeen = false;
   bool smallManaLogged = false;
   // ---- end of the challenges, weather and effects ----
+
+  // ---- The enemy's turn and spells, the running power-up ----
+ public:
+  // Spell ids of the enemy: 8 to 19.
+  static constexpr int32_t kFirstEnemySpell = 8;
+  static constexpr int32_t kLastEnemySpell = 19;
+
+  // The enemy's turn as its step takes it, for the board's checks: kind 3 pushes column line,
+  // 4 row line, 5 casts the current spell.
+  void TakeEnemyTurn(int32_t kind, int32_t line) { EnemyTurn(kind, line); }
+  void SetCurrentEnemySpell(int32_t spell) { currentEnemySpell = spell; }
+  int32_t GetCurrentEnemySpell() const { return currentEnemySpell; }
+  void SetEnemyNextToken(int32_t i, int32_t kind) {
+    if (i >= 0 && i < kEnemyQueueLength) enemyNextTokens[i] = kind;
+  }
+  // What the enemy pays for a push: 5; with a profile 2 on survival levels, else 3 or 1.5 for
+  // difficulty 1 or 2.
+  float EnemyPushCost();
+  // The two spell slots: the spell each runs (-1 none), its time left, its step timer, target
+  // cell and shown effect.
+  int32_t GetEnemySlotSpell(int32_t slot) const { return IsSlot(slot) ? enemySlotSpell[slot] : -1; }
+  float GetEnemySpellTimer(int32_t slot) const {
+    return slot == 0 ? enemySpellTimer : slot == 1 ? secondSpellTimer : 0.0f;
+  }
+  float GetEnemySpellStepTimer(int32_t slot) const { return IsSlot(slot) ? enemySpellStepTimer[slot] : 0.0f; }
+  int32_t GetEnemySpellRow(int32_t slot) const { return IsSlot(slot) ? enemySpellRow[slot] : 0; }
+  int32_t GetEnemySpellColumn(int32_t slot) const { return IsSlot(slot) ? enemySpellColumn[slot] : 0; }
+  ceCollectible* GetEnemySpellEffect(int32_t slot) const { return IsSlot(slot) ? enemySpellEffect[slot] : nullptr; }
+  int32_t GetEnemySpellStep() const { return enemySpellStep; }
+  // Moves a slot's target, as a draw could have placed it.
+  void SetEnemySpellTarget(int32_t slot, int32_t row, int32_t column) {
+    if (IsSlot(slot)) {
+      enemySpellRow[slot] = row;
+      enemySpellColumn[slot] = column;
+    }
+  }
+  float GetPlayerFreezeTimer() const { return playerFreezeTimer; }
+  int32_t GetPowerUpStep() const { return powerUpStep; }
+
+ private:
+  static bool IsSlot(int32_t slot) { return slot == 0 || slot == 1; }
+  float& SlotTimer(int32_t slot) { return slot == 0 ? enemySpellTimer : secondSpellTimer; }
+  // The spells' members back to idle (the level's Reset).
+  void ResetEnemySpells();
+  void EnemyPush(int32_t kind, int32_t line);
+  void CastEnemySpell();
+  // A new spell takes the slot: the effect it showed is told to end, the step timer stops.
+  void TakeSpellSlot(int32_t slot, int32_t spell, float seconds);
+  // A COLLECTIBLE of class 8 over a cell (lowered by drop), kept as the slot's effect; none
+  // where the cell has no field.
+  ceCollectible* SpawnSpellEffect(int32_t slot, const char* name, int32_t spell, float size, int32_t row,
+                                  int32_t column, float drop);
+  void StepSpellSlot(int32_t slot, float dt);
+  void SpellStep(int32_t slot);
+  void SpellEnd(int32_t slot);
+  void LaunchBlast(bool secondWand, float flyTime);
+  // The position of a cell's field; false where it has none.
+  bool CellPosition(int32_t row, int32_t column, cVector3& at) const;
+  // A cell drawn as two fractions (column first), below n.
+  void DrawCell(int32_t& row, int32_t& column);
+  // Hits random cells until one held a token: 301 tries at most.
+  void StrikeRandomCell(int32_t mode);
+  // Four beams from the cell's point, a units out along the diagonals.
+  void LaunchSunbeams(int32_t row, int32_t column, int32_t subIndex, float a);
+  // The running power-up's level: the profile's TokenLevel of its kind, or the challenge's.
+  int32_t PowerUpLevel(cProfile* profile);
+  void EndPowerUp(int32_t level);
+
+  float secondSpellTimer = 0.0f;  // slot 1's; slot 0's is enemySpellTimer
+  float enemySpellStepTimer[2] = {};
+  int32_t enemySlotSpell[2] = {-1, -1};
+  int32_t enemySpellRow[2] = {};     // slot 1's row holds the fire wall's direction
+  int32_t enemySpellColumn[2] = {};
+  ceCollectible* enemySpellEffect[2] = {};
+  int32_t enemySpellStep = 0;
+  // ---- end of the enemy's turn and spells, the running power-up ----
 };

@@ -156,6 +156,13 @@ TEST(Maths, RandomSequenceFromAFixedSeed) {
   cRandom top(0xB43AB1F6u);  // steps to 0xFFFFFFFF, whose fraction rounds to 1 in float
   EXPECT_LT(top.NextFraction(), 1.0f);
   EXPECT_EQ(top.state, 0xFFFFFFFFu);
+  // The same state scaled by a board's side rounds to the side itself: a cell past the last.
+  for (const float side : {2.0f, 5.0f, 16.0f, 90.0f}) {
+    cRandom highest(0xB43AB1F6u);
+    const float drawn = highest.NextFloat(side);
+    EXPECT_LT(drawn, side) << side;
+    EXPECT_GT(drawn, side - 0.0001f) << side;
+  }
 }
 
 TEST(Maths, BoxesOverlapWhenTouching) {
