@@ -67,6 +67,7 @@ class ceCamera : public cpPoint {
   float GetPositionMoveTime() const { return positionMove.duration; }
   float GetTargetMoveTime() const { return targetMove.duration; }
   float GetShakeTime() const { return shakeTime; }
+  float GetShakeStrength() const { return shakeStrength; }
   float GetMaxFollowSpeed() const { return maxFollowSpeed; }
   // The rotation the angles give, as the rows of a matrix without translation.
   cMatrix4 GetOrientationMatrix() const;
