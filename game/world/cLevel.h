@@ -719,6 +719,8 @@ class cLevel : public cModule {
   void SpellStep(int32_t slot);
   void SpellEnd(int32_t slot);
   void LaunchBlast(bool secondWand, float flyTime);
+  // The token on a cell of the board, or null.
+  ceToken* TokenAt(int32_t row, int32_t column) const;
   // The position of a cell's field; false where it has none.
   bool CellPosition(int32_t row, int32_t column, cVector3& at) const;
   // A cell drawn as two fractions (column first), below n.

@@ -33,8 +33,7 @@ void cLevel::StepPowerUp(float dt) {
   const int32_t level = PowerUpLevel(profile);
   const int32_t kind = powerUpKind;
   if (kind == 0 || kind == 3 || kind == 5) {
-    const ceField* cell = GetCell(hoverRow, hoverColumn);
-    if (cell && cell->GetToken()) cell->GetToken()->SetSpinning(true);
+    if (ceToken* token = TokenAt(hoverRow, hoverColumn)) token->SetSpinning(true);
   }
   if (powerUpRate != 0.0f) {
     powerUpRate -= dt;
@@ -92,9 +91,9 @@ void cLevel::EndPowerUp(int32_t level) {
     }
     case 1: endCollectible(nullptr, 1.0f); break;
     case 5: {
-      const ceField* target = GetCell(r, c);
-      const ceToken* targetToken = target ? target->GetToken() : nullptr;
+      const ceToken* targetToken = TokenAt(r, c);
       if (targetToken) {
+        const ceField* target = GetCell(r, c);
         const int32_t n = boardTokenCount;
         const int32_t kind = targetToken->GetKindIndex();
         const cVector3 centre = target->GetPosition();

@@ -97,6 +97,12 @@ bool cLevel::CellPosition(int32_t row, int32_t column, cVector3& at) const {
   return true;
 }
 
+ceToken* cLevel::TokenAt(int32_t row, int32_t column) const {
+  if (row < 0 || row >= boardTokenCount || column < 0 || column >= boardTokenCount) return nullptr;
+  const ceField* cell = GetCell(row, column);
+  return cell ? cell->GetToken() : nullptr;
+}
+
 void cLevel::DrawCell(int32_t& row, int32_t& column) {
   const int32_t n = boardTokenCount;
   const int32_t c = TruncToInt(random.NextFraction() * static_cast<float>(n));
@@ -367,8 +373,7 @@ void cLevel::StepSpellSlot(int32_t slot, float dt) {
   if (!cGame::CurrentProfile() || !enemy) return;
   const int32_t spell = enemySlotSpell[slot];
   if (spell == 11 || spell == 17 || spell == 18) {
-    const ceField* cell = GetCell(enemySpellRow[slot], enemySpellColumn[slot]);
-    if (cell && cell->GetToken()) cell->GetToken()->SetSpinning(true);
+    if (ceToken* token = TokenAt(enemySpellRow[slot], enemySpellColumn[slot])) token->SetSpinning(true);
   }
   if (enemySpellStepTimer[slot] != 0.0f) {
     enemySpellStepTimer[slot] -= dt;

@@ -141,6 +141,33 @@ TEST(cLevelSpellsTest, RandomTargetsDrawTheRowFirstAndStayOnTheBoard) {
   EXPECT_EQ(env.level->GetEnemySpellRow(0), 4);
 }
 
+TEST(cLevelSpellsTest, SpellsKeepToTheCellsOfABoardWithoutFieldsAndOfTheLargestBoard) {
+  {
+    SpellBoard env(0);
+    for (int32_t spell = 8; spell <= 19; ++spell) {
+      SCOPED_TRACE(spell);
+      env.Cast(spell);
+      EXPECT_TRUE(env.Run(2.2f).empty());
+    }
+    env.level->SetEnemyMana(20.0f);
+    env.level->TakeEnemyTurn(3, 0);
+    EXPECT_TRUE(env.Collectibles("pu_").empty());
+    EXPECT_FLOAT_EQ(env.level->GetEnemyMana(), 20.0f) << "a push into no line is not paid";
+  }
+  // The highest draw on 16 x 16: the last row, whose fireball stays inside the cell table.
+  SpellBoard env(16);
+  env.level->SeedRandom(0xB43AB1F6u);
+  env.Cast(17);
+  EXPECT_EQ(env.level->GetEnemySpellRow(0), 15);
+  const int32_t column = env.level->GetEnemySpellColumn(0);
+  const std::vector<Hit> hits = env.Run(1.3f);
+  EXPECT_EQ(hits.size(), column == 0 || column == 15 ? 4u : 6u);
+  for (const Hit& h : hits) {
+    EXPECT_GE(h.row, 14);
+    EXPECT_LE(h.row, 15);
+  }
+}
+
 TEST(cLevelSpellsTest, TheFireWallSweepsItsLineFromTheFarEndAfterItsDelay) {
   SpellBoard env;
   env.Cast(10);
