@@ -413,7 +413,6 @@ TEST(cLevelSpellsTest, ANewSpellEndsTheShownEffectOfItsSlotAndEachSlotKeepsItsOw
   env.Cast(11);
   env.level->SetEnemySpellTarget(0, 0, 0);
   env.level->SetEnemySpellTarget(1, 4, 4);
-  ceCollectible* first = env.level->GetEnemySpellEffect(0);
   ceCollectible* second = env.level->GetEnemySpellEffect(1);
   env.Run(0.5f);
   // The heal takes slot 0: its fireball goes, slot 1's burns on as a double fireball.
@@ -421,8 +420,9 @@ TEST(cLevelSpellsTest, ANewSpellEndsTheShownEffectOfItsSlotAndEachSlotKeepsItsOw
   EXPECT_EQ(env.level->GetEnemySpellEffect(0), nullptr);
   EXPECT_EQ(env.level->GetEnemySpellEffect(1), second);
   EXPECT_EQ(env.level->GetEnemySlotSpell(1), 11);
-  (void)first;
-  const std::vector<Hit> hits = env.Run(1.0f);
+  std::vector<Hit> hits = env.Run(0.1f);
+  EXPECT_EQ(env.Live("pu_fireball").size(), 1u);
+  for (const Hit& h : env.Run(0.9f)) hits.push_back(h);
   EXPECT_EQ(Steps(hits), std::vector<Cells>{Sorted({{4, 4}, {3, 4}, {4, 3}})});
   EXPECT_TRUE(env.Live("pu_fireball").empty()) << "both fireballs removed themselves";
 }
