@@ -1,7 +1,9 @@
-// Modules that carry the properties and commands of the game's classes (tokens, actors, the
-// level, the world and what it spawns), so that the data's scripts run through the real
-// interpreter against them: every property or command a class lacks is reported, and the probes
-// keep what the scripts set, in order, and the commands that reached them.
+// A module that carries the properties and commands of one of the game's classes (the actors, the
+// game's start-up script), so that data scripts run through the real interpreter against it in
+// tests that do not link the game: every property or command the class lacks is reported, and the
+// probe keeps what the script set, in order, and the commands that reached it. Helpers the data
+// tests share: the scripts of a folder in the game's order, texts, and whether the board camera
+// sees a point.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -75,8 +77,6 @@ class cScriptProbe : public cModule {
   std::function<void(cScriptProbe*, const std::vector<std::string>&)> onCommand;
 };
 
-inline const std::initializer_list<std::string> kBody = {"Position", "Direction"};
-
 // Runs a script with the probe as the current module; the log must stay empty.
 inline void RunClean(BuiltDataEnv& env, cModule* probe, const std::string& script) {
   env.log.Clear();
@@ -103,12 +103,6 @@ inline std::string Lower(std::string s) {
   return s;
 }
 
-inline std::unique_ptr<cScriptProbe> TokenProbe(const std::string& name) {
-  return std::make_unique<cScriptProbe>(
-      "TOKEN", name, std::initializer_list<std::string>{"Position", "Direction", "Mass", "LinearMomentum", "AngularMomentum", "DefaultChance", "ShadowSize"},
-      std::initializer_list<std::string>{"NameText", "DescText", "DescTextB", "Image", "Vial", "PowerUp", "VialLabel", "Material", "Color"});
-}
-
 inline const char* const kAnimations[][2] = {
     {"AnimStand", "1.5"},           {"AnimIdle", "1.5"},          {"AnimMeditate", "1.5"},    {"AnimWin", "1.5"},
     {"AnimDie", "1.5"},             {"AnimHurtWeak", "2.0"},      {"AnimHurtHard", "2.0"},    {"AnimPowerUpWide", "1.0"},
@@ -131,94 +125,6 @@ inline std::unique_ptr<cScriptProbe> ActorProbe(const std::string& name) {
   int32_t id = 100;
   for (const std::string& t : texts) probe->RegisterStringProperty(t.c_str(), id++, "", 0);
   return probe;
-}
-
-// The level's registered commands (name and default arguments), as the level registers them.
-inline const char* const kLevelCommands[] = {
-    "Script null", "OrderSetup 0 -1 -1 -1 60 100 10 10", "wait 1", "waituntilmoney 1", "waituntilinteraction", "waitforwin",
-    "waituntilmatch", "waituntilswitch", "waitforlevel 1", "addhint null null", "removehint null", "sethintfreq 20",
-    "menumode 1", "setlight 0 ff000000 80808080 ffffffff 1 60 0 30 0", "start", "startmusic", "movie 1", "waitforload",
-    "fade 00000000 1.0", "cam jump wp0 1 1 1", "camt jump wp0 1 1 1", "actor flyto actor0 wp0 0 10", "starttimer",
-    "talk 0 GUI_NONE", "guitext 0 GUI_NONE 64 0 0 ffffffff ffffffff 5 0 0", "changemusic none 1", "endskip", "rain",
-    "storyend", "storyload 0 gui/main/maingui_transparent", "storyunload 0", "storyunloadall", "storyfade 0 ffffffff 0",
-    "storyresize 0 704 704 0 1", "storymove 0 0 0 0 1", "storyuvanim 0 0 0", "storypflow 0 glitter 15 0 0 ffffffff 0",
-    "storyglow 0 0 0 0 64 1 ffffffff 1 default", "showbriefing 0 PART_01 FFFFC080 C0FFFFFF 3 7", "showprogress",
-    "tokenchance 0 100", "initparams 100", "generateboard", "boardinit 0", "addcrystal 0 0 1", "addtoken 0 0 0", "chain 0 0",
-    "playanim item00", "playloopanim item00", "endanim item00", "explosion none 0 100", "glow none 0 5 ffffffff",
-    "beam none none 0 5 ffffffff", "blast none none 0 5 ffffffff", "lighteffect none 0 5 ffffffff null", "smoke none 0 5",
-    "shake 1 1", "mist none 0 100 20ffffff", "extralight none 0 5 ffffffff 80ffffff 5 50", "fire none 0 2 20ff4000",
-    "ultrabeam none 0 0 ffffffff", "fadeitem item00 0 ffffffff 0", "sfx none 1 0 1", "setpowerups -1 -1 -1"};
-
-inline std::unique_ptr<cScriptProbe> LevelProbe(BuiltDataEnv& env) {
-  std::vector<std::string> numbers{"SpecialTaskParam0", "SpecialTaskParam1", "SpecialTaskParam2", "DayTime", "TutorialLevel",
-                                   "Challenge_Level", "Challenge_LevelTimer", "Challenge_Score", "IsTimerStarted", "BoardSize",
-                                   "BoardGap", "BoardTokenCount", "BoardCenter", "WarpInTime", "ManaAmount", "ManaTimeRate",
-                                   "AutoChain", "CrystalX", "CrystalY", "Save_ThunderTimer", "Save_RainTimer", "Save_FreezeTimer",
-                                   "Save_Mana", "Save_EnemyMana", "Save_EnemySpell", "Save_ScrollUnderInitial", "Save_ScrollUnder",
-                                   "Save_PotionLevel0", "Save_PotionLevel1"};
-  for (int k = 0; k < 7; ++k) {
-    numbers.push_back("Challenge_TokenLevel" + std::to_string(k));
-    numbers.push_back("Challenge_TokenUsage" + std::to_string(k));
-  }
-  auto level = std::make_unique<cScriptProbe>(
-      "LEVEL", "Level", std::initializer_list<std::string>{},
-      std::initializer_list<std::string>{"World", "NameText", "Description", "Type", "Music", "OriginalName", "NextLevel", "Enemy",
-                                         "CrystalImage", "CrystalWP"});
-  int32_t id = 100;
-  for (const std::string& n : numbers) level->RegisterProperty(n.c_str(), id++, 0.0f, 0);
-  // The class's commands, once per interpreter, as the level registers them.
-  if (env.interpreter->IsTypeRegistered("LEVEL")) return level;
-  id = 0;
-  for (const char* c : kLevelCommands) {
-    if (id == 37) ++id;  // the one id the level leaves unregistered
-    env.interpreter->AddCommand(level.get(), id++, c);
-  }
-  return level;
-}
-
-// What the classes that the world script spawns carry, besides the body's own properties.
-inline const std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>>& EntityClasses() {
-  static const std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> classes = {
-      {"CAMERA", {}}, {"PARTICLEHOLDER", {}}, {"LIGHT", {}}, {"GRID", {}}, {"MOUSERAYCAST", {}},
-      {"COLLECTIBLE",
-       {{"Save_State", "Save_ClassID", "Save_SubIndex", "Save_FlyTime", "Save_MaxFlyTime", "Save_Size", "Save_TargetSize",
-         "Save_EndPosition", "Save_StartPosition", "Save_Clickable"},
-        {"Save_TargetObjectID", "Save_ReferenceObjectID", "Save_Texture"}}},
-      {"MOUSEDETECTORSPHERE", {}}, {"TEXTHOLDER", {}}, {"FIELD", {}}, {"TOKEN", {}}, {"ARROW", {}}, {"ACTOR", {}},
-      {"STATIC", {{}, {"Model"}}},
-      {"ANIMATED", {{"MinPlaySpeed", "MaxPlaySpeed"}, {"Model", "Animation"}}},
-      {"WAYPOINT", {{"IsSeedPlace", "IsBugStart", "IsHidden", "JarWaypointID"}, {}}},
-      {"FOLIAGECONTROL",
-       {{"Shape", "ShapeParam0", "ShapeParam1", "Count", "Slot", "MinSize", "MaxSize", "Function", "FunctionParam0",
-         "FunctionParam1", "FunctionParam2"},
-        {"Color"}}}};
-  return classes;
-}
-
-inline std::unique_ptr<cScriptProbe> WorldProbe(BuiltDataEnv& env) {
-  auto world = std::make_unique<cScriptProbe>(
-      "GAMEWORLD", "GameWorld",
-      std::initializer_list<std::string>{"Position", "Direction", "FogType", "FogStart", "FogEnd", "Offset", "Width", "Height",
-                                         "FlyHeight", "MaxCamDistance", "MinCamDistance", "MinAngle", "MaxYaw"},
-      std::initializer_list<std::string>{"FogColor", "AmbientSfx", "Ambient2Sfx"});
-  if (!env.interpreter->IsTypeRegistered("GAMEWORLD")) {
-    env.interpreter->AddCommand(world.get(), 2, "SpawnEntity entity class");
-    env.interpreter->AddCommand(world.get(), 3, "DespawnEntity entity");
-  }
-  world->onCommand = [](cScriptProbe* w, const std::vector<std::string>& c) {
-    if (c[0] != "SpawnEntity") return;
-    auto found = EntityClasses().find(c.size() > 2 ? c[2] : "");
-    if (found == EntityClasses().end()) {
-      w->Log(("Cannot spawn entity. Body class '" + (c.size() > 2 ? c[2] : "") + "' not found.").c_str(), 3);
-      return;
-    }
-    auto* body = new cScriptProbe(c[2], c[1], kBody, {});
-    int32_t id = 50;
-    for (const std::string& p : found->second.first) body->RegisterProperty(p.c_str(), id++, 0.0f, 0);
-    for (const std::string& p : found->second.second) body->RegisterStringProperty(p.c_str(), id++, "", 0);
-    body->AttachTo(w, c[1].c_str());
-  };
-  return world;
 }
 
 // Where a camera at eye looking at target (up is -z) shows a point, as fractions of the half

@@ -1,13 +1,15 @@
-// The story's data as the level and its world read it: every level script, run through the real
-// interpreter on a module with the level's properties and commands, and its queued lines on the
-// same module, checked line by line against what the game does with them (the world each loads,
-// the bodies, texts, sounds and pictures its lines name, its board, potions and scroll); the
-// chain of the story from its first level; the challenges and the menu's own levels.
+// The story's data on the real level and world: every shipped level script loaded on a cLevel,
+// its world script run into a cGameWorld that is then set up (the duellists, the board, the
+// queue's synchronous pass), and its queued lines run through the level's own Execute, each
+// checked first against the world as it stands and the data (the bodies, texts, sounds and
+// pictures it names, its board, potions and scroll); the chain of the story from its first level;
+// the challenges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -18,82 +20,100 @@
 #include "core/cInterpreter.h"
 #include "core/cOggReader.h"
 #include "core/cProperty.h"
+#include "game/entities/ceActor.h"
+#include "game/entities/ceToken.h"
+#include "tests/game/world/WorldTestSupport.h"
 #include "tests/tools/DataBuild.h"
 #include "tests/tools/ScriptProbe.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using datatest::BuiltDataEnv;
-using namespace scriptprobe;
 
 const std::set<std::string> kTypes = {"battle", "survival", "timed", "potion", "scroll", "challenge", "menu"};
 
-// What a level keeps of the previous level on the same object: everything but the properties its
-// reset sets to 0 (a script that leaves a property out inherits it).
-void ResetAsTheLevelDoes(cScriptProbe* level) {
-  std::vector<std::string> zeroed{"TutorialLevel", "IsTimerStarted", "AutoChain", "Challenge_Level", "Challenge_LevelTimer",
-                                  "Challenge_Score"};
-  for (int k = 0; k < 7; ++k) {
-    zeroed.push_back("Challenge_TokenLevel" + std::to_string(k));
-    zeroed.push_back("Challenge_TokenUsage" + std::to_string(k));
+// A fresh world (prototypes, not set up) over the built data: the seven shipped token kinds, the
+// actor classes, the texts.
+class LevelDataEnv : public worldtest::WorldEnv {
+ public:
+  LevelDataEnv() {
+    fs::remove_all("Data/Scripts/tokens");
+    fs::copy(datatest::BuiltRun() / "Data", "Data", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    game->LoadTokenKinds();
+    interpreter->LoadLanguage();
+    log.Clear();
   }
-  for (const std::string& p : zeroed) level->SetProperty(p.c_str(), 0.0f);
-  level->commands.clear();
-}
+  // Every warning logged since the last call, as failures.
+  void ExpectQuiet(const std::string& what) {
+    for (const auto& line : log.Lines())
+      if (line.level >= 2) ADD_FAILURE() << what << ": " << line.moduleName << ": " << line.message;
+    log.Clear();
+  }
+  // The world of the level the game holds, built as a load builds it: cleared, the presets, the
+  // world script, then set up (which places the duellists and builds the board).
+  void BuildWorld(const std::string& worldName) {
+    world->Clear();
+    world->ResetFog();
+    world->CreateParticlePresets();
+    interpreter->SetCurrentModule(world);
+    interpreter->RunScript(("Worlds/" + worldName).c_str(), nullptr);
+    interpreter->SetCurrentModule(nullptr);
+    world->Setup();
+  }
+};
 
-// Every property of the probe as text: the level's view of a loaded script.
-std::map<std::string, std::string> Snapshot(cScriptProbe* level) {
+// Every property of the level as text, as its script left it.
+std::map<std::string, std::string> Snapshot(cLevel* level) {
   std::map<std::string, std::string> out;
   cSearchableArray& properties = level->GetProperties();
   for (int32_t i = 0; i < properties.GetCount(); ++i) {
     auto* p = static_cast<cProperty*>(properties.Get(i));
     const std::string name = p->GetDisplayName().CStr();
-    out[name] = p->IsString() ? std::string(level->GetStringProperty(name.c_str()).CStr())
-                            : std::to_string(level->Number(name.c_str(), 0)) + " " + std::to_string(level->Number(name.c_str(), 1)) +
-                                  " " + std::to_string(level->Number(name.c_str(), 2));
+    if (p->IsString()) {
+      out[name] = level->GetStringProperty(name.c_str()).CStr();
+      continue;
+    }
+    level->GetProperty(name.c_str(), 0);
+    std::string values;
+    for (int32_t k = 0; k < p->GetCount(); ++k) values += std::to_string(p->GetValue(k)) + " ";
+    out[name] = values;
   }
   return out;
 }
 
-struct Loaded {
-  std::map<std::string, std::string> properties;
-  std::vector<std::vector<std::string>> queue;  // the queued lines, run: command word and arguments
-};
-
-// Loads a level on the probe as the level does (reset, script), then runs its queue on it; the
-// log must stay empty throughout.
-Loaded Load(BuiltDataEnv& env, cScriptProbe* level, const std::string& name) {
-  ResetAsTheLevelDoes(level);
-  RunClean(env, level, "Scripts/Levels/" + name);
-  Loaded out;
-  out.properties = Snapshot(level);
-  std::vector<std::string> lines;
-  for (const auto& c : level->commands) {
-    EXPECT_EQ(c.size(), 2u) << name << ": " << c[0];
-    EXPECT_EQ(c[0], "Script") << name;
-    if (c.size() == 2) lines.push_back(c[1]);
+// A queued line in its words; quoted words keep their blanks.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    std::string word;
+    if (line[i] == '"') {
+      const size_t end = line.find('"', i + 1);
+      word = line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+      i = end == std::string::npos ? line.size() : end + 1;
+    } else {
+      const size_t end = line.find_first_of(" \t", i);
+      word = line.substr(i, end == std::string::npos ? std::string::npos : end - i);
+      i = end == std::string::npos ? line.size() : end;
+    }
+    out.push_back(word);
   }
-  level->commands.clear();
+  return out;
+}
+
+// Loads the level as the game does; its queue as it stands after the script.
+std::vector<std::string> Load(LevelDataEnv& env, cLevel* level, const std::string& name) {
   env.log.Clear();
-  for (const std::string& line : lines) level->Execute(line.c_str());
-  for (const std::string& m : env.log.Messages()) ADD_FAILURE() << name << ": " << m;
-  out.queue = level->commands;
-  level->commands.clear();
-  return out;
+  level->Load(name.c_str(), false);
+  env.ExpectQuiet("Scripts/Levels/" + name);
+  std::vector<std::string> queue;
+  for (int32_t i = 0; i < level->GetQueueLength(); ++i) queue.push_back(level->GetQueuedLine(i).CStr());
+  return queue;
 }
 
-std::vector<std::string> LevelNames() { return ScriptsIn("Data/Scripts/levels"); }
-
-// The bodies of a world after its script, by name and class.
-std::map<std::string, std::string> WorldBodies(BuiltDataEnv& env, const std::string& world) {
-  auto probe = WorldProbe(env);
-  RunClean(env, probe.get(), "Worlds/" + world);
-  std::map<std::string, std::string> out;
-  for (int32_t i = 0; i < probe->GetChildCount(); ++i)
-    out[probe->GetChildAt(i)->name.CStr()] = probe->GetChildAt(i)->GetType().CStr();
-  return out;
-}
+std::vector<std::string> LevelNames() { return scriptprobe::ScriptsIn(datatest::BuiltRun() / "Data/Scripts/levels"); }
 
 int Channels(const std::string& path) {
   cOggReader reader;
@@ -120,53 +140,42 @@ struct Picture {
 
 float Arg(const std::vector<std::string>& c, size_t i) { return i < c.size() ? std::stof(c[i]) : 0.0f; }
 
-// One table over every level, each loaded on a fresh level and again on a level that has run
-// every other level before it (the properties a level reads are its own), its queue run and its
-// lines checked against its world and the data.
-TEST(StoryDataTest, EveryLevelSetsWhatItReadsAndNamesOnlyWhatExists) {
-  BuiltDataEnv env;
-  env.interpreter->LoadLanguage();
+// One table over every level, each loaded on a fresh level and again on a level that has loaded
+// every other level before it (the properties a level reads are its own), its world built and set
+// up, and its queue run line by line on the level, each line checked against the world as it
+// stands and the data first.
+TEST(LevelDataTest, EveryLevelRunsOnItsWorldSettingWhatItReadsAndNamingOnlyWhatExists) {
+  LevelDataEnv env;
   const std::vector<std::string> names = LevelNames();
   ASSERT_GE(names.size(), 23u);
-  auto used = LevelProbe(env);
+  auto used = std::make_unique<cLevel>();
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    auto fresh = LevelProbe(env);
-    const Loaded level = Load(env, fresh.get(), name);
+    auto fresh = std::make_unique<cLevel>();
+    cLevel* level = fresh.get();
+    const std::vector<std::string> queue = Load(env, level, name);
+    const std::map<std::string, std::string> properties = Snapshot(level);
     for (const std::string& other : names)
       if (other != name) Load(env, used.get(), other);
-    const Loaded again = Load(env, used.get(), name);
-    for (const auto& [property, value] : level.properties)
-      EXPECT_EQ(again.properties.at(property), value) << property << " comes from the level before";
-    const auto& p = level.properties;
-    auto text = [&](const char* property) { return p.at(property); };
-    auto number = [&](const char* property) { return fresh->Number(property); };
+    Load(env, used.get(), name);
+    for (const auto& [property, value] : Snapshot(used.get()))
+      EXPECT_EQ(properties.at(property), value) << property << " comes from the level before";
+    auto text = [&](const char* property) { return std::string(level->GetStringProperty(property).CStr()); };
+    auto number = [&](const char* property) { return level->GetProperty(property, 0); };
 
     const std::string type = text("Type");
     EXPECT_TRUE(kTypes.count(type)) << type;
-    EXPECT_TRUE(HasText(text("NameText")));
-    EXPECT_TRUE(HasText(text("Description")));
-    // The world, its way points, the rival.
-    ASSERT_TRUE(fs::is_regular_file("Data/Worlds/" + text("World") + ".zsc")) << text("World");
-    std::map<std::string, std::string> bodies = WorldBodies(env, text("World"));
+    EXPECT_TRUE(scriptprobe::HasText(text("NameText")));
+    EXPECT_TRUE(scriptprobe::HasText(text("Description")));
     const bool duel = type == "battle" || type == "survival";
-    EXPECT_TRUE(bodies.count("wp_player"));
     if (duel) {
-      EXPECT_TRUE(bodies.count("wp_enemy"));
       EXPECT_TRUE(fs::is_regular_file("Data/Scripts/actors/" + text("Enemy") + ".zsc")) << text("Enemy");
     }
-    // What the world's set-up adds: the camera, the effect lights, the picking ray, the board's
-    // grid and the duellists.
-    for (const char* made : {"Camera", "ExplosionLight", "ProjectileLight", "ExtraLight", "GameRayCast", "gamegrid"})
-      bodies.emplace(made, "");
-    if (bodies.count("wp_player")) bodies.emplace("player", "ACTOR");
-    if (duel && bodies.count("wp_enemy")) bodies.emplace("enemy", "ACTOR");
-    EXPECT_TRUE(fs::is_regular_file("Data/Audio/music/" + text("Music") + ".ogg")) << text("Music");
     EXPECT_EQ(Channels("Data/Audio/music/" + text("Music") + ".ogg"), 2) << text("Music");
     // The board: 2 to 16 cells a side, each with room for its token.
     const float n = number("BoardTokenCount");
     EXPECT_TRUE(n >= 2 && n <= 16 && n == std::floor(n)) << n;
-    EXPECT_GT((number("BoardSize") - (n + 1) * number("BoardGap")) / n, 0.0f);
+    EXPECT_GT(level->GetTileSize(), 0.0f);
     EXPECT_GT(number("ManaAmount"), 0.0f);
     EXPECT_GE(number("ManaTimeRate"), 0.0f);
     EXPECT_GT(number("WarpInTime"), 0.0f);  // a refill every WarpInTime seconds
@@ -189,15 +198,38 @@ TEST(StoryDataTest, EveryLevelSetsWhatItReadsAndNamesOnlyWhatExists) {
       EXPECT_GT(bar.Alpha(uint32_t(cx) + crystal.width / 2, uint32_t(cy) + crystal.height / 2), 200) << "no socket there";
     }
 
-    // The queue, line by line.
+    // The world, set up: both duellists at their way points.
+    ASSERT_TRUE(fs::is_regular_file("Data/Worlds/" + text("World") + ".zsc")) << text("World");
+    env.game->SetLevel(level);
+    env.BuildWorld(text("World"));
+    env.ExpectQuiet("Worlds/" + text("World") + " set up");
+    cBody* wpPlayer = env.world->FindBody("wp_player");
+    cBody* wpEnemy = env.world->FindBody("wp_enemy");
+    ASSERT_NE(wpPlayer, nullptr);
+    ceActor* player = env.world->GetPlayerActor();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(std::string(player->GetClassName().CStr()), "quillaven");
+    EXPECT_EQ(player->GetPosition(), wpPlayer->GetPosition());
+    if (duel) {
+      ASSERT_NE(wpEnemy, nullptr);
+      ceActor* enemy = env.world->GetEnemyActor();
+      ASSERT_NE(enemy, nullptr);
+      EXPECT_EQ(std::string(enemy->GetClassName().CStr()), text("Enemy"));
+      EXPECT_EQ(enemy->GetPosition(), wpEnemy->GetPosition());
+    }
+
+    // The queue, line by line: those the synchronous pass ran, then the rest through Execute.
+    const size_t ran = queue.size() - size_t(level->GetQueueLength());
     std::vector<std::string> words;
     std::set<int> chances;
-    std::set<std::string> created;
     int layers = 0, doubleLayers = 0;
     auto body = [&](const std::string& what) {
-      EXPECT_TRUE(bodies.count(what) || created.count(what)) << "no body '" << what << "'";
+      EXPECT_NE(env.world->FindBody(what.c_str()), nullptr) << "no body '" << what << "'";
     };
-    for (const auto& c : level.queue) {
+    for (size_t i = 0; i < queue.size(); ++i) {
+      const std::vector<std::string> c = Words(queue[i]);
+      SCOPED_TRACE(queue[i]);
+      ASSERT_FALSE(c.empty());
       const std::string& w = c[0];
       words.push_back(w);
       if (w == "setlight") {
@@ -209,10 +241,10 @@ TEST(StoryDataTest, EveryLevelSetsWhatItReadsAndNamesOnlyWhatExists) {
       }
       EXPECT_NE(w, "waituntilmoney") << "no level has money";
       if (w == "talk" || w == "addhint") {
-        EXPECT_TRUE(HasText(c.at(1))) << c.at(1);
+        EXPECT_TRUE(scriptprobe::HasText(c.at(1))) << c.at(1);
       }
       if (w == "showbriefing" || w == "guitext") {
-        EXPECT_TRUE(HasText(c.at(2))) << c.at(2);
+        EXPECT_TRUE(scriptprobe::HasText(c.at(2))) << c.at(2);
       }
       if (w == "guitext" && Arg(c, 1) == 2) {
         EXPECT_NE(std::string(cInterpreter::GetText(c.at(2).c_str()).CStr()).find('\n'), std::string::npos)
@@ -228,7 +260,6 @@ TEST(StoryDataTest, EveryLevelSetsWhatItReadsAndNamesOnlyWhatExists) {
       if (w == "actor") {
         if (c.at(1) == "create") {
           EXPECT_TRUE(fs::is_regular_file("Data/Scripts/actors/" + c.at(4) + ".zsc")) << c.at(4);
-          created.insert(c.at(2));
           body(c.at(3));
         } else {
           body(c.at(2));
@@ -244,6 +275,10 @@ TEST(StoryDataTest, EveryLevelSetsWhatItReadsAndNamesOnlyWhatExists) {
         layers += Arg(c, 3) >= 1;
         doubleLayers += Arg(c, 3) >= 2;
       }
+      if (i >= ran) {
+        level->Execute(queue[i].c_str());
+        env.ExpectQuiet(queue[i]);
+      }
     }
     EXPECT_FALSE(chances.empty()) << "no token kind can be drawn";
     auto at = [&](const std::string& w) { return size_t(std::find(words.begin(), words.end(), w) - words.begin()); };
@@ -252,36 +287,39 @@ TEST(StoryDataTest, EveryLevelSetsWhatItReadsAndNamesOnlyWhatExists) {
     // Light, chances and the board's size run in the set-up pass, before it stops at waitforload;
     // the board is laid out and filled in frames, before play starts.
     for (const char* setup : {"setlight", "tokenchance", "initparams"}) {
-      EXPECT_LT(at(setup), at("waitforload")) << setup;
+      EXPECT_LT(at(setup), ran) << setup << " is left for the frames";
     }
     EXPECT_LT(at("waitforload"), at("boardinit"));
     EXPECT_LT(at("boardinit"), at("generateboard"));
     EXPECT_LT(at("generateboard"), at("start"));
     if (type == "menu") {
       EXPECT_EQ(words.front(), "menumode");
+      env.game->SetLevel(env.level.get());
       continue;
     }
-    ASSERT_LT(at("waitforwin"), words.size());
+    EXPECT_LT(at("waitforwin"), words.size());
     if (type == "scroll") {
       EXPECT_GT(layers, 0) << "a scroll level without covered fields never ends";
       body(text("CrystalWP"));
     }
-    if (name.rfind("level_", 0) != 0) continue;
-    // A story level lifts the menu's backdrop after its briefing, before play, and speaks again
-    // once it is won.
-    EXPECT_LT(at("showbriefing"), at("storyend"));
-    EXPECT_LT(at("storyend"), at("start"));
-    EXPECT_GT(words.size(), last("waitforwin") + 1) << "no story after the win";
+    if (name.rfind("level_", 0) == 0) {
+      // A story level lifts the menu's backdrop after its briefing, before play, and speaks again
+      // once it is won.
+      EXPECT_LT(at("showbriefing"), at("storyend"));
+      EXPECT_LT(at("storyend"), at("start"));
+      EXPECT_GT(words.size(), last("waitforwin") + 1) << "no story after the win";
+    }
     if (name == "level_1_03") {
       EXPECT_GT(doubleLayers, 0);
     }
+    env.game->SetLevel(env.level.get());
   }
+  env.world->Clear();
 }
 
 // The story, from its first level on: ascending, each level once, as the list says.
-TEST(StoryDataTest, TheStoryRunsFromItsFirstLevelToTheEnd) {
-  BuiltDataEnv env;
-  env.interpreter->LoadLanguage();
+TEST(LevelDataTest, TheStoryRunsFromItsFirstLevelToTheEnd) {
+  LevelDataEnv env;
   struct Step {
     const char* level;
     const char* type;
@@ -307,7 +345,7 @@ TEST(StoryDataTest, TheStoryRunsFromItsFirstLevelToTheEnd) {
                         {"level_4_09", "battle", "deathwizard_chief"},
                         {"level_4_10", "battle", "darkmage_chief"}};
   const std::vector<std::string> all = LevelNames();
-  auto level = LevelProbe(env);
+  cLevel* level = env.level.get();
   std::string name = "level_1_01";
   std::set<std::string> seen;
   size_t step = 0;
@@ -317,12 +355,12 @@ TEST(StoryDataTest, TheStoryRunsFromItsFirstLevelToTheEnd) {
     ASSERT_TRUE(seen.insert(name).second) << "visited twice";
     ASSERT_LT(step, std::size(story));
     EXPECT_EQ(name, story[step].level);
-    const Loaded l = Load(env, level.get(), name);
-    EXPECT_EQ(l.properties.at("Type"), story[step].type);
+    Load(env, level, name);
+    EXPECT_EQ(std::string(level->GetStringProperty("Type").CStr()), story[step].type);
     if (std::string(story[step].enemy) != "") {
-      EXPECT_EQ(l.properties.at("Enemy"), story[step].enemy);
+      EXPECT_EQ(std::string(level->GetStringProperty("Enemy").CStr()), story[step].enemy);
     }
-    const std::string next = l.properties.at("NextLevel");
+    const std::string next = level->GetStringProperty("NextLevel").CStr();
     if (next != "end") {
       EXPECT_GT(next, name) << "the story goes back";
     }
@@ -334,32 +372,32 @@ TEST(StoryDataTest, TheStoryRunsFromItsFirstLevelToTheEnd) {
 
 // The two challenges: a timed one whose mana can be filled, a survival one that starts with the
 // death wizard; both with every token kind at a grade the slot pictures have.
-TEST(StoryDataTest, TheChallengesAreTimedAndSurvival) {
-  BuiltDataEnv env;
-  env.interpreter->LoadLanguage();
-  env.manager->CreateBuiltIns(0);
-  auto level = LevelProbe(env);
-  const std::vector<std::string> kinds = ScriptsIn("Data/Scripts/tokens");
+TEST(LevelDataTest, TheChallengesAreTimedAndSurvival) {
+  LevelDataEnv env;
+  cLevel* level = env.level.get();
   for (const auto& [name, type] : {std::pair<std::string, std::string>{"challenge_01", "timed"}, {"challenge_02", "survival"}}) {
     SCOPED_TRACE(name);
-    const Loaded l = Load(env, level.get(), name);
-    EXPECT_EQ(l.properties.at("Type"), type);
+    Load(env, level, name);
+    EXPECT_EQ(std::string(level->GetStringProperty("Type").CStr()), type);
     // A stage is raised when the mana passes ManaAmount - 4, after starting at half of it.
     if (type == "timed") {
-      EXPECT_GE(level->Number("ManaAmount"), 8.0f);
+      EXPECT_GE(level->GetProperty("ManaAmount", 0), 8.0f);
     }
     if (type == "survival") {
-      EXPECT_EQ(l.properties.at("Enemy"), "deathwizard");
+      EXPECT_EQ(std::string(level->GetStringProperty("Enemy").CStr()), "deathwizard");
     }
-    for (size_t k = 0; k < kinds.size(); ++k) {
-      const float grade = level->Number(("Challenge_TokenLevel" + std::to_string(k)).c_str());
+    ASSERT_EQ(env.game->GetTokenKindCount(), 7);
+    for (int32_t k = 0; k < 7; ++k) {
+      const float grade = level->GetProperty(("Challenge_TokenLevel" + std::to_string(k)).c_str(), 0);
       EXPECT_TRUE(grade >= 0 && grade <= 3 && grade == std::floor(grade)) << k << " " << grade;
-      auto token = TokenProbe(kinds[k]);
-      RunClean(env, token.get(), "scripts/tokens/" + kinds[k]);
+      auto* token = static_cast<ceToken*>(env.world->SpawnEntity(("t" + std::to_string(k)).c_str(), "TOKEN"));
+      ASSERT_NE(token, nullptr);
+      token->SetTokenClassByIndex(k);
+      const std::string powerUp = scriptprobe::Lower(token->GetStringProperty("PowerUp").CStr());
       // Grades 0 to 3: the slot pictures "tokens/" + power-up + "_" + two digits.
       for (int g = 0; g <= 3; ++g)
-        EXPECT_TRUE(fs::is_regular_file("Data/Textures/tokens/" + Lower(token->Text("PowerUp")) + "_0" + std::to_string(g) + ".ztx"))
-            << token->Text("PowerUp") << " " << g;
+        EXPECT_TRUE(fs::is_regular_file("Data/Textures/tokens/" + powerUp + "_0" + std::to_string(g) + ".ztx")) << powerUp << " " << g;
+      env.world->DeleteBody(token);
     }
   }
 }
