@@ -221,7 +221,6 @@ TEST(LevelDataTest, EveryLevelRunsOnItsWorldSettingWhatItReadsAndNamingOnlyWhatE
     // The queue, line by line: those the synchronous pass ran, then the rest through Execute.
     const size_t ran = queue.size() - size_t(level->GetQueueLength());
     std::vector<std::string> words;
-    std::set<int> chances;
     int layers = 0, doubleLayers = 0;
     auto body = [&](const std::string& what) {
       EXPECT_NE(env.world->FindBody(what.c_str()), nullptr) << "no body '" << what << "'";
@@ -235,7 +234,6 @@ TEST(LevelDataTest, EveryLevelRunsOnItsWorldSettingWhatItReadsAndNamingOnlyWhatE
       if (w == "setlight") {
         EXPECT_EQ(c.size(), 11u) << "setlight wants all ten values";
       }
-      if (w == "tokenchance" && Arg(c, 1) >= 0 && Arg(c, 1) <= 6 && Arg(c, 2) > 0) chances.insert(int(Arg(c, 1)));
       if (w == "wait") {
         EXPECT_GT(Arg(c, 1), 0.0f) << "a wait of 0 is never counted down";
       }
@@ -280,7 +278,10 @@ TEST(LevelDataTest, EveryLevelRunsOnItsWorldSettingWhatItReadsAndNamingOnlyWhatE
         env.ExpectQuiet(queue[i]);
       }
     }
-    EXPECT_FALSE(chances.empty()) << "no token kind can be drawn";
+    // The set-up pass gave the board's draw its chances.
+    bool anyChance = false;
+    for (int32_t k = 0; k < cLevel::kTokenKinds; ++k) anyChance = anyChance || level->GetTokenChance(k) > 0.0f;
+    EXPECT_TRUE(anyChance) << "no token kind can be drawn";
     auto at = [&](const std::string& w) { return size_t(std::find(words.begin(), words.end(), w) - words.begin()); };
     auto last = [&](const std::string& w) { return size_t(words.rend() - std::find(words.rbegin(), words.rend(), w)) - 1; };
     ASSERT_LT(at("start"), words.size());
