@@ -298,6 +298,11 @@ int32_t cLevel::TokenGrade(int32_t kind) {
 }
 
 void cLevel::DressToken(ceToken* token, int32_t kind) {
+  // The kind first: the grade's pictures are named after the kind's image.
+  if (token->GetKindIndex() != kind) {
+    cGame* game = cGame::GetGame();
+    if (game && kind >= 0 && kind < game->GetTokenKindCount()) token->SetTokenClassByIndex(kind);
+  }
   const cString type = GetStringProperty("Type");
   if (cGame::CurrentProfile() || type == "timed" || type == "survival") {
     // Without a profile a duel's token keeps the grade it was made with.
@@ -306,10 +311,6 @@ void cLevel::DressToken(ceToken* token, int32_t kind) {
       token->SetLevel(grade);
       token->LoadImage();
     }
-  }
-  if (token->GetKindIndex() != kind) {
-    cGame* game = cGame::GetGame();
-    if (game && kind >= 0 && kind < game->GetTokenKindCount()) token->SetTokenClassByIndex(kind);
   }
 }
 

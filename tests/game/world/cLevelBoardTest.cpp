@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/cResourceManager.h"
 #include "tests/game/world/BoardTestSupport.h"
 
 namespace {
@@ -69,6 +70,25 @@ TEST(cLevelBoardTest, GenerationDrawsTheQueuesThenFillsCellByCellUntilNoRunIsLef
     }
   }
   EXPECT_EQ(env.level->GetRandomState(), random.state);
+}
+
+// A challenge's grade dresses a token after its kind: no picture is asked for under a kind's
+// name before the token has one.
+TEST(cLevelBoardTest, AChallengesTokensTakeTheirGradesPicturesUnderTheirKindsName) {
+  DuelBoard env("timed");
+  ThreeKinds(env.level.get());
+  for (int32_t k = 0; k < cLevel::kTokenKinds; ++k)
+    env.level->SetProperty(("Challenge_TokenLevel" + std::to_string(k)).c_str(), 1.0f, 0);
+  env.level->ResetTokenGrid();
+  env.level->GenerateBoardTokens();
+  cResourceManager* resources = env.renderer->GetResourceManager();
+  bool graded = false;
+  for (int32_t i = 0; i < resources->GetTextureCount(); ++i) {
+    const std::string name = resources->GetTextureAt(i)->GetName().CStr();
+    EXPECT_NE(name.rfind("tokens/_", 0), 0u) << name;
+    graded = graded || name == "tokens/token_a_fire_02";
+  }
+  EXPECT_TRUE(graded);
 }
 
 TEST(cLevelBoardTest, FullBoardsOfThreeKindsHoldNoRunAndPlacedRunsAreReplaced) {
