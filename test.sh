@@ -37,6 +37,22 @@ cmake --build build-asan -j "$jobs" || fail "build (sanitizers)"
   ctest -j "$jobs" --output-on-failure -LE nosan) || fail "sanitizer tests"
 
 echo "== fuzz runs"
+# The shipped data seeds its readers too: the level and world scripts, and the models and
+# animations the normal build made (one folder each, named by their paths).
+shipped_seeds() {
+  case "$1" in
+    level_script) echo data/scripts/levels ;;
+    world_script) echo data/worlds ;;
+    z3dt|zant)
+      local d=build-fuzz/shipped/$1
+      rm -rf "$d" && mkdir -p "$d"
+      find build/run/Data/Models -name "*.$1" | while read -r f; do
+        rel=${f#build/run/Data/Models/}
+        cp "$f" "$d/${rel//\//_}"
+      done
+      echo "$d" ;;
+  esac
+}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQV_FUZZ=ON >/dev/null || fail "configure (fuzz)"
 cmake --build build-fuzz -j "$jobs" --target qv_fuzz_all || fail "build (fuzz)"
 for f in build-fuzz/fuzz/fuzz_*; do
@@ -46,6 +62,8 @@ for f in build-fuzz/fuzz/fuzz_*; do
   mkdir -p "build-fuzz/corpus/$name"
   args=("build-fuzz/corpus/$name")
   [ -d "$corpus" ] && args+=("$corpus")
+  shipped=$(shipped_seeds "${name#fuzz_}")
+  [ -n "$shipped" ] && [ -d "$shipped" ] && args+=("$shipped")
   if "$f" -max_total_time=4 -rss_limit_mb=2048 -timeout=10 "${args[@]}" >"build-fuzz/$name.log" 2>&1; then
     echo "fuzz $name: ok"
   else
