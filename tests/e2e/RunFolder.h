@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -30,6 +31,20 @@ struct RunFolder {
     fs::create_directories(root + "/runtime", ec);
     fs::permissions(root + "/runtime", fs::perms::owner_all, ec);
     return !ec;
+  }
+
+  // The working folder's start-up scripts load the level in place of the main menu: init, and
+  // initeditor for a run with the editor test peer (level_1_01: the demo duel). Without the peer
+  // the menu still loads its own level once its logos have run. False when a script cannot be
+  // written.
+  bool StartOn(const std::string& level) const {
+    bool written = true;
+    for (const char* script : {"init", "initeditor"}) {
+      std::ofstream out(work + "/Data/Scripts/" + script + ".zsc", std::ios::binary | std::ios::trunc);
+      out << "LoadLevel " << level << "\r\n";
+      written = static_cast<bool>(out.flush()) && written;
+    }
+    return written;
   }
 
   std::string Socket() const { return root + "/runtime/editor.sock"; }

@@ -519,7 +519,7 @@ TEST_F(InterfaceEndToEnd, TypedKeysAndAWheelTurnOpenNothingAndLogNoWarning) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The demo duel: the start-up script's "LoadLevel level_1_01" shows its board.
+// The demo duel: a start-up script's "LoadLevel level_1_01" shows its board.
 
 // A world point on the window, in pixels: the interface point of the point as the board's camera
 // at the start of a duel's play sees it (eye (0, 82.5, -87.5), looking at (0, 3, 0), up -z), at
@@ -586,7 +586,7 @@ TEST_F(InterfaceEndToEnd, TheDemoDuelShowsATokenOnEveryCellAndTheBackdropAroundT
                                    OnWindow(-40, -40, 0), OnWindow(0, 45, 0),   OnWindow(0, -45, 0)};
   // With the editor tool there the menu starts closed and inactive, and the editor's start-up
   // script loads the duel.
-  PutData("Scripts/initeditor.zsc", "LoadLevel level_1_01\r\n");
+  ASSERT_TRUE((RunFolder{root_, work_}).StartOn("level_1_01"));
   ProgramRunner peer;
   ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
   ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();

@@ -191,14 +191,15 @@ TEST(DuelDataTest, ActorScriptsLoadTheirModelAnimationsAndMaterialsInOrder) {
   EXPECT_TRUE(fs::is_regular_file("Data/Audio/sfx/actor_wingeddemon_wings_idle.ogg"));
 }
 
-TEST(DuelDataTest, InitScriptLoadsTheFirstLevel) {
+// The program opens on the logos and the main menu over its own level.
+TEST(DuelDataTest, InitScriptLoadsTheMainMenu) {
   BuiltDataEnv env;
   cScriptProbe game("GAME", "Game", {}, {});
   env.interpreter->AddCommand(&game, 3, "LoadLevel default");
   RunClean(env, &game, "scripts/init");
   ASSERT_EQ(game.commands.size(), 1u);
-  EXPECT_EQ(game.commands[0], (std::vector<std::string>{"LoadLevel", "level_1_01"}));
-  EXPECT_TRUE(fs::is_regular_file("Data/Scripts/levels/level_1_01.zsc"));
+  EXPECT_EQ(game.commands[0], (std::vector<std::string>{"LoadLevel", "mainmenu_01"}));
+  EXPECT_TRUE(fs::is_regular_file("Data/Scripts/levels/mainmenu_01.zsc"));
 }
 
 }  // namespace
