@@ -209,6 +209,7 @@ void cLevel::Reset() {
   random.Seed(platform::RandomSeed());
   ResetBoardRules();
   ResetEnemySpells();
+  ResetFrame();
   started = false;
   setupRun = true;
   timerStarted = false;

@@ -28,10 +28,12 @@
 #include "base/cSearchableArray.h"
 #include "base/cString.h"
 #include "core/cModule.h"
+#include "game/world/cEnemySearch.h"
 #include "game/world/cTokenGrid.h"
 #include "scene/cParticleEffector.h"
 
 class cBody;
+class ceActor;
 class cGameInterface;
 class cGameWorld;
 class cSoundChannel;
@@ -601,18 +603,41 @@ class cLevel : public cModule {
   void StepManaDrain(float dt);
   void StepRefill(float dt);
   void CountBoard();
+  // The frame's members back to rest (the level's Reset): no candidates, the enemy due at once.
+  void ResetFrame();
+  // The enemy's choices: its spell by the level's "Enemy" (-1 none), its candidate, its next
+  // step time (a double or triple move first).
+  int32_t ChooseEnemySpell(ceActor* enemy);
+  void ChooseEnemyMove(ceActor* enemy);
+  void SetNextEnemyStep(ceActor* enemy);
 
-  bool aiSearching = false;
+  // The most queued lines one frame runs, and whether running out was logged.
+  static constexpr int32_t kQueueLinesPerFrame = 4096;
+  bool queueRunawayLogged = false;
+  cEnemySearch enemySearch;
   float taskClock = 0.0f;
   float refillTimer = 0.0f;
   int32_t occupiedCells = 0;
   bool hasKind6Token = false;
+  // Exactly 0: the enemy's action is due.
+  float enemyStepTimer = 0.0f;
+  int32_t enemyExtraMoves = 0;
+  // What the enemy did last (kind 3 a column, 4 a row, 5 the spell whose id is the line) and
+  // how often it acted.
+  cEnemySearch::cMove lastEnemyAction;
+  int32_t enemyActionCount = 0;
 
  public:
   bool HasKind6Token() const { return hasKind6Token; }
   int32_t GetOccupiedCells() const { return occupiedCells; }
   float GetRefillTimer() const { return refillTimer; }
-  bool IsAISearching() const { return aiSearching; }
+  bool IsAISearching() const { return enemySearch.IsSearching(); }
+  const cEnemySearch& GetEnemySearch() const { return enemySearch; }
+  float GetEnemyStepTimer() const { return enemyStepTimer; }
+  void SetEnemyStepTimer(float seconds) { enemyStepTimer = seconds; }
+  int32_t GetEnemyExtraMoves() const { return enemyExtraMoves; }
+  const cEnemySearch::cMove& GetLastEnemyAction() const { return lastEnemyAction; }
+  int32_t GetEnemyActionCount() const { return enemyActionCount; }
   // ---- end of the level's frame ----
 
   // ---- Challenges, weather and effects ----

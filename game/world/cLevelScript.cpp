@@ -234,7 +234,18 @@ void cLevel::UpdateScript(float dt) {
   if (waitState >= kWaitTime && waitState <= kWaitLevel) {
     StepWait(dt);
   } else if (waitState == kWaitRunning) {
-    while (waitState == kWaitRunning && commandQueue.GetCount() > 0) RunQueuedLine();
+    // A line that queues itself again (a script file that runs its own level script) would
+    // hold the frame for ever: the rest waits for the next frames.
+    int32_t ran = 0;
+    while (waitState == kWaitRunning && commandQueue.GetCount() > 0) {
+      if (ran == kQueueLinesPerFrame) {
+        if (!queueRunawayLogged) Log("The script queue ran 4096 lines in one frame: the rest runs in later frames.", 2);
+        queueRunawayLogged = true;
+        break;
+      }
+      RunQueuedLine();
+      ++ran;
+    }
   }
 }
 

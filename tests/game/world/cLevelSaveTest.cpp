@@ -149,7 +149,7 @@ TEST(cLevelSaveTest, ALoadedSaveSavesTheSameBytesOnceItsStartHasRun) {
                 },
                 1000),
             0);
-  env.level->Update(0.01f);
+  // Saved in the frame the start ran, before any frame of play drains mana or counts the board.
   EXPECT_EQ(env.level->GetWaitState(), cLevel::kWaitWin);
   EXPECT_EQ(std::string(env.level->SaveScript("", false).CStr()), first);
   EXPECT_EQ(env.level->GetCell(1, 1)->GetLayerCount(), 2);
