@@ -614,6 +614,8 @@ class cLevel : public cModule {
   // The most queued lines one frame runs, and whether running out was logged.
   static constexpr int32_t kQueueLinesPerFrame = 4096;
   bool queueRunawayLogged = false;
+  // The next queued line, unless `ran` lines ran already this frame (or pass): false then.
+  bool RunLineWithinLimit(int32_t& ran);
   cEnemySearch enemySearch;
   float taskClock = 0.0f;
   float refillTimer = 0.0f;
@@ -633,6 +635,7 @@ class cLevel : public cModule {
   float GetRefillTimer() const { return refillTimer; }
   bool IsAISearching() const { return enemySearch.IsSearching(); }
   const cEnemySearch& GetEnemySearch() const { return enemySearch; }
+  float GetPlayerFreezeTimer() const { return playerFreezeTimer; }
   float GetEnemyStepTimer() const { return enemyStepTimer; }
   void SetEnemyStepTimer(float seconds) { enemyStepTimer = seconds; }
   int32_t GetEnemyExtraMoves() const { return enemyExtraMoves; }

@@ -215,7 +215,9 @@ void cLevel::RunQueuedLine() {
 void cLevel::RunSynchronousPass() {
   setupRun = true;
   waitState = kWaitRunning;
-  while (commandQueue.GetCount() > 0 && setupRun && waitState == kWaitRunning) RunQueuedLine();
+  int32_t ran = 0;
+  while (commandQueue.GetCount() > 0 && setupRun && waitState == kWaitRunning && RunLineWithinLimit(ran)) {
+  }
   setupRun = false;
 }
 
@@ -234,19 +236,23 @@ void cLevel::UpdateScript(float dt) {
   if (waitState >= kWaitTime && waitState <= kWaitLevel) {
     StepWait(dt);
   } else if (waitState == kWaitRunning) {
-    // A line that queues itself again (a script file that runs its own level script) would
-    // hold the frame for ever: the rest waits for the next frames.
     int32_t ran = 0;
-    while (waitState == kWaitRunning && commandQueue.GetCount() > 0) {
-      if (ran == kQueueLinesPerFrame) {
-        if (!queueRunawayLogged) Log("The script queue ran 4096 lines in one frame: the rest runs in later frames.", 2);
-        queueRunawayLogged = true;
-        break;
-      }
-      RunQueuedLine();
-      ++ran;
+    while (waitState == kWaitRunning && commandQueue.GetCount() > 0 && RunLineWithinLimit(ran)) {
     }
   }
+}
+
+bool cLevel::RunLineWithinLimit(int32_t& ran) {
+  // A line that queues itself again (a script file that runs its own level script) would hold
+  // the frame for ever: past the limit the rest waits for the next frames.
+  if (ran == kQueueLinesPerFrame) {
+    if (!queueRunawayLogged) Log("The script queue ran 4096 lines at once: the rest runs in later frames.", 2);
+    queueRunawayLogged = true;
+    return false;
+  }
+  RunQueuedLine();
+  ++ran;
+  return true;
 }
 
 void cLevel::StepWait(float dt) {
