@@ -573,34 +573,38 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
   return true;
 }
 
-TEST_F(InterfaceEndToEnd, TheDemoDuelShowsATokenOnEveryCellAndTheBackdropAroundTheBoard) {
+// The demo duel started by the start-up scripts in place of the main menu's level (with the
+// editor tool there the menu starts closed and inactive), the pointer waiting in a corner of the
+// sky away from the board, and the board read at the centre of every cell and at points off it.
+class DemoDuelEndToEnd : public InterfaceEndToEnd {
+ protected:
   // What each of the seven tokens shows under the duel's light, averaged over a patch just above
   // its cell's centre (the token stands up from its cell): orange, blue, green, yellow, purple,
   // pink and violet. The blue and the pink are nearly white there, and so would be a bare field:
   // a board that shows fewer than four kinds does not count as filled.
-  const uint32_t kTokenPatches[] = {0xFFE494, 0xFCFEFF, 0xE2F4AB, 0xFFFFD8, 0xD3A6FF, 0xFFF6FF, 0xD487E2};
-  constexpr int kTolerance = 24;
-  // Off the board on the meadow: beyond its four edges and its far and near corners (the
-  // duellists stand beside its side corners).
-  const WindowPoint kOffBoard[] = {OnWindow(40, 40, 0),  OnWindow(-40, 40, 0), OnWindow(40, -40, 0),
-                                   OnWindow(-40, -40, 0), OnWindow(0, 45, 0),   OnWindow(0, -45, 0)};
-  // With the editor tool there the menu starts closed and inactive, and the editor's start-up
-  // script loads the duel.
-  ASSERT_TRUE((RunFolder{root_, work_}).StartOn("level_1_01"));
-  ProgramRunner peer;
-  ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
-  ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
-  ProgramRunner game;
-  StartWindowed(game, "", true);
-  // The pointer waits in a corner of the sky, away from the board.
-  MoveTo(900, 60);
-  std::vector<WindowPoint> points;
-  for (int r = 0; r < 6; ++r) {
-    for (int c = 0; c < 6; ++c) points.push_back(CellCentre(r, c));
+  static constexpr uint32_t kTokenPatches[] = {0xFFE494, 0xFCFEFF, 0xE2F4AB, 0xFFFFD8, 0xD3A6FF, 0xFFF6FF, 0xD487E2};
+  static constexpr int kTolerance = 24;
+  static constexpr size_t kCells = 36;
+
+  void StartDuel(ProgramRunner& peer, ProgramRunner& game) {
+    ASSERT_TRUE((RunFolder{root_, work_}).StartOn("level_1_01"));
+    ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
+    ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
+    StartWindowed(game, "", true);
+    MoveTo(900, 60);
+    for (int r = 0; r < 6; ++r) {
+      for (int c = 0; c < 6; ++c) points.push_back(CellCentre(r, c));
+    }
+    // Off the board on the meadow: beyond its four edges and its far and near corners (the
+    // duellists stand beside its side corners).
+    for (const WindowPoint& p : {OnWindow(40, 40, 0), OnWindow(-40, 40, 0), OnWindow(40, -40, 0), OnWindow(-40, -40, 0),
+                                 OnWindow(0, 45, 0), OnWindow(0, -45, 0)}) {
+      points.push_back(p);
+    }
   }
-  points.insert(points.end(), std::begin(kOffBoard), std::end(kOffBoard));
   // The mean of the 13 x 13 pixels around 6 pixels above each point.
-  auto sample = [&](const std::vector<uint8_t>& rgb) {
+  std::vector<uint32_t> Sample() {
+    const std::vector<uint8_t> rgb = screen.Screenshot();
     std::vector<uint32_t> out;
     for (const WindowPoint& p : points) {
       int sum[3] = {};
@@ -613,49 +617,89 @@ TEST_F(InterfaceEndToEnd, TheDemoDuelShowsATokenOnEveryCellAndTheBackdropAroundT
       out.push_back(uint32_t(sum[0] / 169) << 16 | uint32_t(sum[1] / 169) << 8 | uint32_t(sum[2] / 169));
     }
     return out;
-  };
-  auto kindOf = [&](uint32_t colour) {
+  }
+  static int KindOf(uint32_t colour) {
     for (int kind = 0; kind < 7; ++kind) {
       if (Near(colour, kTokenPatches[kind], kTolerance)) return kind;
     }
     return -1;
-  };
-  auto filled = [&](const std::vector<uint32_t>& colours) {
+  }
+  static bool Filled(const std::vector<uint32_t>& colours) {
     bool shown[7] = {};
-    for (int k = 0; k < 36; ++k) {
-      const int kind = kindOf(colours[k]);
+    for (size_t k = 0; k < kCells; ++k) {
+      const int kind = KindOf(colours[k]);
       if (kind < 0) return false;
       shown[kind] = true;
     }
     return std::count(std::begin(shown), std::end(shown), true) >= 4;
-  };
+  }
+  // Screenshots half a second apart until two agree (and, when asked, every cell shows a token);
+  // the last one is kept in `last`.
+  bool WaitForStillBoard(int tries, bool mustBeFilled) {
+    last = Sample();
+    for (int i = 0; i < tries; ++i) {
+      usleep(500000);
+      const std::vector<uint32_t> now = Sample();
+      bool still = !mustBeFilled || Filled(now);
+      for (size_t k = 0; still && k < now.size(); ++k) still = Near(now[k], last[k], 6);
+      last = now;
+      if (still) return true;
+    }
+    return false;
+  }
+  std::string Hex(size_t k) const {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%06x", last[k]);
+    return hex;
+  }
+
+  std::vector<WindowPoint> points;
+  std::vector<uint32_t> last;
+};
+
+TEST_F(DemoDuelEndToEnd, TheDemoDuelShowsATokenOnEveryCellAndTheBackdropAroundTheBoard) {
+  ProgramRunner peer;
+  ProgramRunner game;
+  StartDuel(peer, game);
+  ASSERT_FALSE(HasFatalFailure());
   // The board fills at the script's "generateboard", after the briefing and the camera's pans to
   // the rival (some 20 s in); it counts as filled once two screenshots half a second apart agree
   // and every cell shows a token, under the light the level set.
-  std::vector<uint32_t> last = sample(screen.Screenshot());
-  bool settled = false;
-  for (int i = 0; i < 180 && !settled; ++i) {
-    usleep(500000);
-    const std::vector<uint32_t> now = sample(screen.Screenshot());
-    settled = filled(now);
-    for (size_t k = 0; settled && k < now.size(); ++k) settled = Near(now[k], last[k], 6);
-    last = now;
-  }
-  for (int k = 0; k < 36; ++k) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%06x", last[k]);
-    EXPECT_GE(kindOf(last[k]), 0) << "cell " << k / 6 << ", " << k % 6 << " shows " << hex;
+  const bool settled = WaitForStillBoard(180, true);
+  for (size_t k = 0; k < kCells; ++k) {
+    EXPECT_GE(KindOf(last[k]), 0) << "cell " << k / 6 << ", " << k % 6 << " shows " << Hex(k);
   }
   ASSERT_TRUE(settled) << "the board was not filled and still";
-  for (size_t k = 36; k < last.size(); ++k) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%06x", last[k]);
-    EXPECT_LT(kindOf(last[k]), 0) << "off the board at " << points[k].x << ", " << points[k].y << ": " << hex;
+  for (size_t k = kCells; k < last.size(); ++k) {
+    EXPECT_LT(KindOf(last[k]), 0) << "off the board at " << points[k].x << ", " << points[k].y << ": " << Hex(k);
   }
   for (const std::string& line : game.Lines()) {
     EXPECT_EQ(line.find("not found"), std::string::npos) << line;
     EXPECT_EQ(line.find("Some world object"), std::string::npos) << line;
   }
+  Close(game);
+}
+
+// Needs the enemy's turn to push tokens (the level's EnemyTurn still stands in).
+TEST_F(DemoDuelEndToEnd, DISABLED_WhileThePlayerWaitsTheRivalPushesTokensAcrossTheBoard) {
+  env_.emplace_back("QUILLAVEN_SEED", "20261227");
+  ProgramRunner peer;
+  ProgramRunner game;
+  StartDuel(peer, game);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(WaitForStillBoard(180, true)) << "the board was not filled and still";
+  const std::vector<uint32_t> before = last;
+  // The rival acts every 3 to 6 s; a push moves a whole line of tokens along by a cell.
+  for (int i = 0; i < 40; ++i) usleep(500000);
+  ASSERT_TRUE(WaitForStillBoard(20, false)) << "the board did not come to rest";
+  int moved = 0;
+  for (size_t k = 0; k < kCells; ++k) moved += Near(before[k], last[k], kTolerance) ? 0 : 1;
+  EXPECT_GE(moved, 2) << "cells that changed in 20 s";
+  // The camera and the light stayed: the meadow around the board looks as it did.
+  for (size_t k = kCells; k < last.size(); ++k) {
+    EXPECT_TRUE(Near(before[k], last[k], kTolerance)) << "off the board at " << points[k].x << ", " << points[k].y;
+  }
+  for (const std::string& line : game.Lines()) EXPECT_EQ(line.find("Cannot"), std::string::npos) << line;
   Close(game);
 }
 
