@@ -635,7 +635,6 @@ class cLevel : public cModule {
   float GetRefillTimer() const { return refillTimer; }
   bool IsAISearching() const { return enemySearch.IsSearching(); }
   const cEnemySearch& GetEnemySearch() const { return enemySearch; }
-  float GetPlayerFreezeTimer() const { return playerFreezeTimer; }
   float GetEnemyStepTimer() const { return enemyStepTimer; }
   void SetEnemyStepTimer(float seconds) { enemyStepTimer = seconds; }
   int32_t GetEnemyExtraMoves() const { return enemyExtraMoves; }

@@ -680,8 +680,7 @@ TEST_F(DemoDuelEndToEnd, TheDemoDuelShowsATokenOnEveryCellAndTheBackdropAroundTh
   Close(game);
 }
 
-// Needs the enemy's turn to push tokens (the level's EnemyTurn still stands in).
-TEST_F(DemoDuelEndToEnd, DISABLED_WhileThePlayerWaitsTheRivalPushesTokensAcrossTheBoard) {
+TEST_F(DemoDuelEndToEnd, WhileThePlayerWaitsTheRivalPushesTokensAcrossTheBoard) {
   env_.emplace_back("QUILLAVEN_SEED", "20261227");
   ProgramRunner peer;
   ProgramRunner game;

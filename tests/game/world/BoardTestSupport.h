@@ -54,6 +54,10 @@ class DuelBoard : public entitytest::ActorEnv {
     world->SetActors(player, enemy);
     enemy->SetProperty("MaxMana", 30.0f, 0);
     enemy->SetProperty("FavToken", 6.0f, 0);
+    // The rival's first due action sets its next one 1000 s away: it stays out of the board's
+    // tests unless a test sets its step times.
+    enemy->SetProperty("StepMinSpeed", 1000.0f, 0);
+    enemy->SetProperty("StepMaxSpeed", 1000.0f, 0);
 
     level->SetStringProperty("Type", type);
     level->SetLevelName("level_1_01");

@@ -19,14 +19,16 @@ TEST(cLevelChallengesTest, TimedStageRisesOnlyOnceTheManaBarHasCaughtUp) {
   env.Tick(5);
   EXPECT_EQ(env.level->GetProperty("Challenge_Level"), 1.0f);
   EXPECT_NEAR(env.level->GetProperty("Challenge_LevelTimer"), 0.5f, 1e-5f);
-  EXPECT_EQ(env.level->GetPlayerMana(), 99.0f);
+  // Only the frame's drain, 0.28 + 0.4 a second at stage 1.
+  EXPECT_NEAR(env.level->GetPlayerMana(), 99.0f - 0.5f * 0.68f, 1e-4f);
   EXPECT_EQ(env.Trophy(7), 1.0f);
 
   env.gui()->SetDisplayedMana(97.0f);
   env.Tick(1);
   EXPECT_EQ(env.level->GetProperty("Challenge_Level"), 2.0f);
   EXPECT_EQ(env.level->GetProperty("Challenge_LevelTimer"), 0.0f);
-  EXPECT_EQ(env.level->GetPlayerMana(), 50.0f);
+  // Half of it, less the same frame's drain at stage 2.
+  EXPECT_NEAR(env.level->GetPlayerMana(), 50.0f - 0.1f * 0.96f, 1e-4f);
   // 2500 at the stage before the raise.
   EXPECT_EQ(env.level->GetProperty("Challenge_Score"), 2500.0f);
   ceTextHolder* stage = env.Holder("Level 2");

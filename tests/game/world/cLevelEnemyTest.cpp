@@ -30,6 +30,12 @@ void SetChances(ceActor* enemy, float random, float bad, float medium, float goo
   enemy->SetProperty("ChancePerfect", perfect, 0);
 }
 
+// The rival at its script's own pace: no step time but the floor of half a second.
+void Quick(DuelBoard& env) {
+  env.enemy->SetProperty("StepMinSpeed", 0.0f, 0);
+  env.enemy->SetProperty("StepMaxSpeed", 0.0f, 0);
+}
+
 // Frames until the enemy's next push or spell; the level's random as that frame began.
 uint32_t NextAction(DuelBoard& env, int maxFrames = 1000) {
   const int32_t before = env.level->GetEnemyActionCount();
@@ -44,6 +50,7 @@ uint32_t NextAction(DuelBoard& env, int maxFrames = 1000) {
 
 TEST(cLevelEnemyTest, TheEnemyActsInTheFrameOfTheSearchsLastCall) {
   DuelBoard env("battle");
+  Quick(env);
   env.Place(kBoard);
   // The level's first due action finds no candidates: it only sets the step time.
   env.Frames(1);
@@ -243,6 +250,7 @@ TEST(cLevelEnemyTest, TheEnemyPicksByItsChancesAndTheBadPickIsReplacedByThePlaye
     for (uint32_t seed : {7u, 8u, 9u}) {
       SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
       DuelBoard env(c.type);
+      Quick(env);
       env.Place(kBoard);
       SetDifficulty(env, c.difficulty);
       if (!c.profile) env.game->SetProfile(nullptr);

@@ -94,9 +94,10 @@ struct DrainCase {
 
 TEST(cLevelFrameTest, ManaDrainsByTheLevelsTypeUnlessTheEnemyIsFrozenOrNoneIsLeft) {
   const DrainCase cases[] = {
-      // 0.28 x 2 + 0.4 + 0.04 x (100 - 90) = 1.36 a second.
-      {"timed past 90 s", "timed", 2.0f, 100.0f, 50.0f, 0.0f, 50.0f - 0.136f},
-      {"timed within 90 s", "timed", 2.0f, 90.0f, 50.0f, 0.0f, 50.0f - 0.096f},
+      // 0.28 x 2 + 0.4 + 0.04 x (100 - 90) = 1.36 a second, with the stage's clock at 100.1 once
+      // the challenge rules of the frame have run.
+      {"timed past 90 s", "timed", 2.0f, 100.0f, 50.0f, 0.0f, 50.0f - 0.096f - 0.1f * 0.04f * 10.1f},
+      {"timed within 90 s", "timed", 2.0f, 80.0f, 50.0f, 0.0f, 50.0f - 0.096f},
       {"battle at its rate", "battle", 0.0f, 0.0f, 50.0f, 0.0f, 50.0f - 0.2f},
       {"never below nothing", "battle", 0.0f, 0.0f, 0.05f, 0.0f, 0.0f},
       {"exactly nothing", "timed", 2.0f, 100.0f, 0.0f, 0.0f, 0.0f},
