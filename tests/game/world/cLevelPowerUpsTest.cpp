@@ -51,6 +51,17 @@ TEST(cLevelPowerUpsTest, TheFireballBurnsMoreCellsAtEachLevelWhenItsTimeIsUp) {
   }
 }
 
+TEST(cLevelPowerUpsTest, InPlayTheFramesClearingLeavesOnlyTheRunningPowerUpsHighlight) {
+  SpellBoard env;
+  env.CastPowerUp(0, 1, 2, 2);
+  env.level->SetStarted(true);
+  // A highlight nothing renews this frame: the frame's clearing must take it.
+  env.level->GetCell(0, 4)->GetToken()->SetSpinning(true);
+  env.level->Update(spelltest::kFrame);
+  EXPECT_TRUE(env.level->GetCell(2, 2)->GetToken()->IsSpinning());
+  EXPECT_FALSE(env.level->GetCell(0, 4)->GetToken()->IsSpinning());
+}
+
 TEST(cLevelPowerUpsTest, TheColourGathersTheNearestTokensOfTheTargetsKindByLevel) {
   // Twelve tokens of kind A around (2, 2), 0, 2, 4 and 8 squared cells away.
   const Rows board = {"ABACA", "DAEAB", "ACADA", "EABAC", "ADEBA"};
