@@ -1,114 +1,13 @@
-// The editor as the tool drives it: the real program under the test display with the test peer
-// listening first; lines go once an "echo" token comes back (sent again on a timeout), so that a
-// line never races the program's start.
+// The editor as the tool drives it through the link: each line and its answer.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/ProgramRunner.h"
-#include "tests/e2e/RunFolder.h"
+#include "tests/e2e/EditorSession.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-const char* const kProgram = QV_BINARY_DIR "/quillaven";
-const char* const kPeer = QV_BINARY_DIR "/tools/bin/editor-peer";
-
-uint64_t Fnv1a64(const std::string& bytes) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-
-class EditorEndToEnd : public ::testing::Test {
- protected:
-  // The tool's start-up script; lines that arrive during a world load are dropped, and the
-  // screen is not sent while the load screen shows.
-  virtual const char* InitScript() const { return "echo editor-start\r\n"; }
-  virtual void PutWorlds() const {}
-  void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(display && *display) << "these tests need a display (DISPLAY is not set)";
-    ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
-    RunFolder folder;
-    ASSERT_TRUE(folder.Make("/tmp/qv-e2e-editor-XXXXXX", true));
-    root_ = folder.root;
-    work_ = folder.work;
-    fs::create_directories(root_ + "/data/Corvane/Brindlewick");
-    std::FILE* config = std::fopen((root_ + "/data/Corvane/Brindlewick/config.zsc").c_str(), "wb");
-    ASSERT_NE(config, nullptr);
-    std::fputs("screensize 960 600\r\nfullscreen 0\r\n", config);
-    std::fclose(config);
-    Put("Scripts/initeditor.zsc", InitScript());
-    PutWorlds();
-    const std::vector<std::pair<std::string, std::string>> env = folder.Environment();
-    ASSERT_TRUE(peer.Start(kPeer, {"--socket", Socket(), "--dump", root_}, work_, env));
-    ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
-    ASSERT_TRUE(game.Start(kProgram, {}, work_, env));
-    ASSERT_TRUE(game.WaitForLine("Zarvo: Application initialized.")) << game.Text();
-    Ready();
-  }
-  void TearDown() override {
-    if (game.Running()) {
-      game.Signal(SIGTERM);
-      EXPECT_EQ(game.WaitExit(), 0) << game.Text();
-    }
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-  std::string Socket() const { return root_ + "/runtime/editor.sock"; }
-  void Put(const std::string& relative, const std::string& text) const {
-    const fs::path path = work_ + "/Data/" + relative;
-    fs::create_directories(path.parent_path());
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr) << path;
-    std::fputs(text.c_str(), out);
-    std::fclose(out);
-  }
-
-  // Until an echo token comes back through the link.
-  void Ready() {
-    const std::string token = "ready-" + std::to_string(++tokens_);
-    bool back = false;
-    for (int i = 0; i < 100 && !back; ++i) {
-      peer.WriteLine("echo " + token);
-      back = peer.WaitForLine("consoleoutput: " + token, 300);
-    }
-    ASSERT_TRUE(back) << game.Text();
-  }
-  // The line, then a token; the peer's lines between the two are the line's answer.
-  std::vector<std::string> Answer(const std::string& line) {
-    const size_t from = peer.Lines().size();
-    peer.WriteLine(line);
-    Ready();
-    std::vector<std::string> out;
-    for (size_t i = from; i < peer.Lines().size(); ++i) {
-      const std::string& l = peer.Lines()[i];
-      if (l.find("ready-") == std::string::npos) out.push_back(l);
-    }
-    return out;
-  }
-  static bool Holds(const std::vector<std::string>& lines, const std::string& text) {
-    for (const std::string& l : lines) {
-      if (l.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
-  std::string root_, work_;
-  ProgramRunner peer;
-  ProgramRunner game;
-  int tokens_ = 0;
-};
 
 TEST_F(EditorEndToEnd, GetScreenSendsTheTargetsPixelsAndALargerTargetIsRefused) {
   const std::string manager = "*/Renderer/ResourceManager/";
@@ -171,25 +70,6 @@ TEST_F(EditorEndToEnd, EditModeZeroAnswersWithAnEmptyTree) {
   EXPECT_TRUE(Holds(off, "treedata: ")) << peer.Text();
 }
 
-// A small world of two way points, loaded by the tool's start-up script.
-class EditorWorldEndToEnd : public EditorEndToEnd {
- protected:
-  const char* InitScript() const override { return "LoadWorld editfix\r\n"; }
-  void PutWorlds() const override {
-    Put("Worlds/editfix.zsc",
-        "SpawnEntity \"gate\" \"WAYPOINT\"\r\nSpawnEntity \"post\" \"WAYPOINT\"\r\n\r\n"
-        "> \"gate\"\r\n\tsp \"Position\" 10 0 0\r\n\t<\r\n");
-  }
-  // The last line of the answer that starts with the text.
-  static std::string Line(const std::vector<std::string>& lines, const std::string& head) {
-    std::string found;
-    for (const std::string& l : lines) {
-      if (l.rfind(head, 0) == 0) found = l;
-    }
-    return found;
-  }
-};
-
 TEST_F(EditorWorldEndToEnd, TheToolEditsTheLoadedWorldLineByLine) {
   const std::vector<std::string> on = Answer("*/Editor/EditMode 1");
   const std::string tree = Line(on, "treedata: ");
@@ -218,6 +98,47 @@ TEST_F(EditorWorldEndToEnd, TheToolEditsTheLoadedWorldLineByLine) {
             "entitytypelist: ACTOR\\r\\nANIMATED\\r\\nARROW\\r\\nCOLLECTIBLE\\r\\nFIELD\\r\\nFOLIAGECONTROL\\r\\n"
             "LIGHT\\r\\nMOUSEDETECTORSPHERE\\r\\nSTATIC\\r\\nTEXTHOLDER\\r\\nTOKEN\\r\\nWAYPOINT\\r\\n");
   EXPECT_EQ(Line(Answer("*/Editor/EditMode 0"), "treedata: "), "treedata: ");
+}
+
+// The edits of the running world come back with the world the tool saved.
+TEST_F(EditorWorldEndToEnd, TheSavedWorldHoldsTheEditsAndLoadsBackTheSame) {
+  Answer("*/Editor/EditMode 1");
+  Answer("*/GameWorld/SpawnEntity made WAYPOINT");
+  Answer("*/GameWorld/SpawnEntity doomed WAYPOINT");
+  Answer("*/Editor/SelectEntity gate");
+  Answer("*/Editor/sep Position 4 5 6");
+  Answer("*/Editor/sep Direction 1 0 0");
+  Answer("*/GameWorld/gate/ConnectTo made");
+  Answer("*/GameWorld/DespawnEntity doomed");
+  Answer("*/SaveWorld edited");
+  const std::string saved = Read("Worlds/edited.zsc");
+  for (const char* held : {"SpawnEntity \"made\" \"WAYPOINT\"\r\n", "> \"gate\"\r\n\tConnectTo \"made\"\r\n",
+                           "\tsp \"Direction\" 1.0000000000 0.0000000000 0.0000000000\r\n",
+                           "\tsp \"Position\" 4.0000000000 5.0000000000 6.0000000000\r\n"}) {
+    EXPECT_NE(saved.find(held), std::string::npos) << held << "\n" << saved;
+  }
+  for (const char* gone : {"doomed", "MainGrid", "SupportGrid", "SelectRayCast", "EO_", "GRID", "MOUSERAYCAST"}) {
+    EXPECT_EQ(saved.find(gone), std::string::npos) << gone << "\n" << saved;
+  }
+
+  // The tree as a fresh edit of the world lists it; an entity spawned after the save tells the
+  // world before the load from the one loaded.
+  Answer("*/Editor/EditMode 0");
+  const std::string before = Line(Answer("*/Editor/EditMode 1"), "treedata: ");
+  Answer("*/GameWorld/SpawnEntity unsaved WAYPOINT");
+  peer.WriteLine("*/LoadWorld edited");
+  std::string after;
+  for (int i = 0; i < 100 && (after.find("\\ngate\\r") == std::string::npos || after.find("unsaved") != std::string::npos); ++i) {
+    Answer("*/Editor/EditMode 0");
+    after = Line(Answer("*/Editor/EditMode 1"), "treedata: ");
+  }
+  EXPECT_EQ(after, before) << peer.Text();
+  EXPECT_NE(Line(Answer("*/Editor/SelectEntity gate"), "entityproperties: ")
+                .find("sp \"Position\" 4.0000000000 5.0000000000 6.0000000000"),
+            std::string::npos)
+      << peer.Text();
+  Answer("*/SaveWorld edited");
+  EXPECT_EQ(Read("Worlds/edited.zsc"), saved);
 }
 
 }  // namespace
