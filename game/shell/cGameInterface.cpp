@@ -34,6 +34,11 @@ std::string Hex(ARGB colour) {
 cGameInterface::cGameInterface() {
   SetType("GAMEINTERFACE");
   SetName("GameInterface");
+  // The whole screen, so that the pointer's presses and releases over the world reach the world
+  // (or the editor) through it.
+  SetIgnoreHits(false);
+  const cRenderer* renderer = GetRenderer();
+  SetSize(static_cast<float>((renderer ? renderer->GetVirtualWidth() : 1920) + 1), 1201.0f);
   fadeOverlay = new ciImagePanel;
   if (fadeOverlay) fadeOverlay->SetHidden(true);
   for (ciImagePanel*& image : storyImages) {

@@ -36,10 +36,11 @@ class EditorEndToEnd : public ::testing::Test {
   virtual const char* InitScript() const { return "echo editor-start\r\n"; }
   virtual void PutWorlds() const {}
   // A test with an X server of its own points the game there.
+  virtual bool HasOwnScreen() const { return false; }
   virtual void AddEnvironment(std::vector<std::pair<std::string, std::string>>&) {}
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(display && *display) << "these tests need a display (DISPLAY is not set)";
+    ASSERT_TRUE(HasOwnScreen() || (display && *display)) << "these tests need a display (DISPLAY is not set)";
     ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
     RunFolder folder;
     ASSERT_TRUE(folder.Make("/tmp/qv-e2e-editor-XXXXXX", true));
@@ -61,7 +62,8 @@ class EditorEndToEnd : public ::testing::Test {
     Ready();
   }
   void TearDown() override {
-    if (game.Running()) {
+    // A set-up that failed early started no game.
+    if (game.Pid() > 0 && game.Running()) {
       game.Signal(SIGTERM);
       EXPECT_EQ(game.WaitExit(), 0) << game.Text();
     }

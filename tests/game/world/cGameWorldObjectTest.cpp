@@ -199,6 +199,12 @@ TEST(cGameWorldObjectTest, TheInterfaceStartsHiddenOnTheRootWithTheWorldAsItsHan
   EXPECT_EQ(ui->GetUserId(), 0);
   EXPECT_TRUE(ui->IsHidden());
   EXPECT_EQ(ui->GetParent(), env.root);
+  // Shown, it takes the pointer anywhere on the screen: presses over the world reach the world.
+  ui->SetHidden(false);
+  for (const float corner : {0.0f, 1.0f}) {
+    SCOPED_TRACE(corner);
+    EXPECT_EQ(ui->HitTest(corner * 1920.0f, corner * 1199.0f), ui);
+  }
   env.world->Shutdown();
   EXPECT_EQ(env.world->GetInterface(), nullptr);
   EXPECT_EQ(env.root->FindChild("GameInterface"), nullptr);
