@@ -386,12 +386,15 @@ TEST_F(EditorMouseEndToEnd, MarkersStandWhereTheScreenPointRuleSaysAndTheCameraF
   const Pixel empty = {480, 560};
   MoveTo(empty);
   Press(1);
-  MoveTo({empty.x + 100, empty.y});
-  for (int i = 0; i < 10; ++i) Settle();
+  MoveTo({empty.x + 10, empty.y});
+  // Its speed grows with the pointer's distance from the press; held until the arrow has moved.
+  double after = before;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (after > before - 20.0 && after > 0.0 && std::chrono::steady_clock::now() < end) {
+    Settle();
+    after = OrangeCentre(screen, Shot(), left, top, band - 3, band + 3);
+  }
   Release(1);
-  MoveTo(corner);
-  rgb = Shot();
-  const double after = OrangeCentre(screen, rgb, left, top, band - 3, band + 3);
   EXPECT_GT(before, 0.0);
   EXPECT_GT(after, 0.0) << "the gate's arrow left its row";
   EXPECT_LT(after, before - 5.0) << before << " -> " << after;
@@ -433,13 +436,15 @@ TEST_F(EditorMouseEndToEnd, ViewFlagsHideTheMarkersAndLabelsTheyName) {
   EXPECT_FALSE(IsOrange(At(rgb, gate)));
   EXPECT_FALSE(IsGreen(At(rgb, lamp)));
   // Hidden markers cannot be picked.
+  Answer("*/Editor/FunctionMode fm_select");
   std::string props = PropertiesAfter([&] { Click(OnWindow(kGate)); });
-  EXPECT_EQ(props.rfind("entityproperties: GameWorld\\r\\n", 0), 0u) << props;
+  EXPECT_EQ(props.rfind("entityproperties: GameWorld\\r\\n", 0), 0u) << props.substr(0, 60);
 }
 
 TEST_F(EditorMouseEndToEnd, RebuildFoliagePutsTheGrassWhereItsControlWasMoved) {
   Answer("*/Editor/sp View_Entities 0");
-  for (const char* line : {"SpawnEntity patch FOLIAGECONTROL", "patch/sp Shape 1", "patch/sp ShapeParam0 8",
+  // The lamp's light would leave the blades on one side nearly black.
+  for (const char* line : {"DespawnEntity lamp", "SpawnEntity patch FOLIAGECONTROL", "patch/sp Shape 1", "patch/sp ShapeParam0 8",
                            "patch/sp Count 300", "patch/sp Position 14 -9 0"}) {
     Answer(std::string("*/GameWorld/") + line);
   }
@@ -450,16 +455,17 @@ TEST_F(EditorMouseEndToEnd, RebuildFoliagePutsTheGrassWhereItsControlWasMoved) {
     const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
     return Count(rgb, x - 40, y - 40, x + 40, y + 40, [](uint32_t c) {
       const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
-      return g > 40 && g > r + 15 && g > b + 15;
+      // Lit only by the world's ambient light, the blades are a dark green.
+      return g >= 20 && g > r + 8 && g > b + 10;
     });
   };
-  const Point first = {14, -9, 0}, second = {-14, -9, 0};
+  const Point first = {14, -9, 0}, second = {14, 9, 0};
   std::vector<uint8_t> rgb = Shot();
   EXPECT_GT(grass(rgb, first), 200);
   EXPECT_EQ(grass(rgb, second), 0);
 
   Answer("*/Editor/SelectEntity patch");
-  Answer("*/Editor/sep Position -14 -9 0");
+  Answer("*/Editor/sep Position 14 9 0");
   Answer("*/Editor/RebuildFoliage");
   Settle();
   rgb = Shot();
