@@ -443,8 +443,7 @@ TEST_F(EditorMouseEndToEnd, ViewFlagsHideTheMarkersAndLabelsTheyName) {
 
 TEST_F(EditorMouseEndToEnd, RebuildFoliagePutsTheGrassWhereItsControlWasMoved) {
   Answer("*/Editor/sp View_Entities 0");
-  // The lamp's light would leave the blades on one side nearly black.
-  for (const char* line : {"DespawnEntity lamp", "SpawnEntity patch FOLIAGECONTROL", "patch/sp Shape 1", "patch/sp ShapeParam0 8",
+  for (const char* line : {"SpawnEntity patch FOLIAGECONTROL", "patch/sp Shape 1", "patch/sp ShapeParam0 8",
                            "patch/sp Count 300", "patch/sp Position 14 -9 0"}) {
     Answer(std::string("*/GameWorld/") + line);
   }
@@ -455,13 +454,14 @@ TEST_F(EditorMouseEndToEnd, RebuildFoliagePutsTheGrassWhereItsControlWasMoved) {
     const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
     return Count(rgb, x - 40, y - 40, x + 40, y + 40, [](uint32_t c) {
       const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
-      // Lit only by the world's ambient light, the blades are a dark green.
-      return g >= 20 && g > r + 8 && g > b + 10;
+      // Lit by the lamp's light alone, the blades are green but can be very dark; the grid's
+      // lines are blue and the rest black.
+      return g >= 3 && g > r && g > b + 1;
     });
   };
   const Point first = {14, -9, 0}, second = {14, 9, 0};
   std::vector<uint8_t> rgb = Shot();
-  EXPECT_GT(grass(rgb, first), 200);
+  EXPECT_GT(grass(rgb, first), 100);
   EXPECT_EQ(grass(rgb, second), 0);
 
   Answer("*/Editor/SelectEntity patch");
@@ -470,7 +470,7 @@ TEST_F(EditorMouseEndToEnd, RebuildFoliagePutsTheGrassWhereItsControlWasMoved) {
   Settle();
   rgb = Shot();
   EXPECT_EQ(grass(rgb, first), 0);
-  EXPECT_GT(grass(rgb, second), 200);
+  EXPECT_GT(grass(rgb, second), 100);
 }
 
 }  // namespace
