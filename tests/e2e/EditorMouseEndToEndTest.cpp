@@ -71,6 +71,7 @@ Pixel ArrowOf(const Point& p, double up = 0.35, double distance = kCameraDistanc
 }
 
 constexpr Point kGate = {10, 0, 0};
+constexpr Point kPatch = {14, -9, 0};
 // A pixel far from every marker.
 constexpr Pixel kNowhere = {60, 560};
 constexpr Point kPost = {-10, 6, 0};
@@ -233,6 +234,26 @@ class EditorMouseEndToEnd : public EditorWorldEndToEnd {
       for (int x = x0; x < x1; ++x) n += test(screen.PixelOf(rgb, left + x, top + y)) ? 1 : 0;
     }
     return n;
+  }
+
+  // A round patch of grass, 8 units across, of the foliage control "patch".
+  void SpawnPatch() {
+    for (const char* line : {"SpawnEntity patch FOLIAGECONTROL", "patch/sp Shape 1", "patch/sp ShapeParam0 8",
+                             "patch/sp Count 300", "patch/sp Position 14 -9 0"}) {
+      Answer(std::string("*/GameWorld/") + line);
+    }
+    Answer("*/Editor/RebuildFoliage");
+  }
+  // The grass pixels within 40 pixels of the window point of a world point.
+  int Grass(const std::vector<uint8_t>& rgb, const Point& at) const {
+    const Pixel p = OnWindow(at);
+    const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+    return Count(rgb, x - 40, y - 40, x + 40, y + 40, [](uint32_t c) {
+      const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+      // Lit by the lamp's light alone, the blades are green but can be very dark; the grid's
+      // lines are blue and the rest black.
+      return g >= 3 && g > r && g > b + 1;
+    });
   }
 
   XvfbServer screen;
@@ -441,36 +462,42 @@ TEST_F(EditorMouseEndToEnd, ViewFlagsHideTheMarkersAndLabelsTheyName) {
   EXPECT_EQ(props.rfind("entityproperties: GameWorld\\r\\n", 0), 0u) << props.substr(0, 60);
 }
 
+// The grass blades are faces: in wireframe only their edges are drawn. The editor's markers stay
+// solid.
+TEST_F(EditorMouseEndToEnd, WireframeOpensTheFacesAndLeavesTheMarkersSolid) {
+  SpawnPatch();
+  // The blades stay until the next rebuild; the control's marker would cover them.
+  Answer("*/GameWorld/DespawnEntity patch");
+  MoveTo({20, 20});
+  std::vector<uint8_t> rgb = Shot();
+  // The patch covers its box nearly whole; in wireframe the grid shows between the edges.
+  const int solid = Grass(rgb, kPatch);
+  EXPECT_GT(solid, 4000);
+  EXPECT_TRUE(IsOrange(At(rgb, ArrowOf(kGate))));
+  Answer("*/Editor/sp View_Wireframe 1");
+  Settle();
+  rgb = Shot();
+  EXPECT_LT(Grass(rgb, kPatch), solid - 1000);
+  EXPECT_TRUE(IsOrange(At(rgb, ArrowOf(kGate))));
+  EXPECT_TRUE(IsGreen(At(rgb, ArrowOf(kLamp, 0.7))));
+}
+
 TEST_F(EditorMouseEndToEnd, RebuildFoliagePutsTheGrassWhereItsControlWasMoved) {
   Answer("*/Editor/sp View_Entities 0");
-  for (const char* line : {"SpawnEntity patch FOLIAGECONTROL", "patch/sp Shape 1", "patch/sp ShapeParam0 8",
-                           "patch/sp Count 300", "patch/sp Position 14 -9 0"}) {
-    Answer(std::string("*/GameWorld/") + line);
-  }
-  Answer("*/Editor/RebuildFoliage");
+  SpawnPatch();
   MoveTo({20, 20});
-  const auto grass = [&](const std::vector<uint8_t>& rgb, const Point& at) {
-    const Pixel p = OnWindow(at);
-    const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-    return Count(rgb, x - 40, y - 40, x + 40, y + 40, [](uint32_t c) {
-      const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
-      // Lit by the lamp's light alone, the blades are green but can be very dark; the grid's
-      // lines are blue and the rest black.
-      return g >= 3 && g > r && g > b + 1;
-    });
-  };
-  const Point first = {14, -9, 0}, second = {14, 9, 0};
+  const Point first = kPatch, second = {14, 9, 0};
   std::vector<uint8_t> rgb = Shot();
-  EXPECT_GT(grass(rgb, first), 100);
-  EXPECT_EQ(grass(rgb, second), 0);
+  EXPECT_GT(Grass(rgb, first), 100);
+  EXPECT_EQ(Grass(rgb, second), 0);
 
   Answer("*/Editor/SelectEntity patch");
   Answer("*/Editor/sep Position 14 9 0");
   Answer("*/Editor/RebuildFoliage");
   Settle();
   rgb = Shot();
-  EXPECT_EQ(grass(rgb, first), 0);
-  EXPECT_GT(grass(rgb, second), 100);
+  EXPECT_EQ(Grass(rgb, first), 0);
+  EXPECT_GT(Grass(rgb, second), 100);
 }
 
 }  // namespace
