@@ -626,6 +626,9 @@ void cEditor::SendScreen() {
   cMaterial* material = resources->GetMaterial(kRenderTarget, false);
   cTexture* texture = material ? material->FindLocalTexture("input") : nullptr;
   if (!texture) return;
+  // Pixels drawn into the texture's channel data (ClearTexture, ClearChannel) reach its device
+  // copy only with a material's update; the tool is sent what the texture holds now.
+  texture->UpdateFromChannels();
   cTextureSurface* surface = texture->Lock(true);
   if (!surface || !surface->bits) {
     if (surface) texture->Unlock();

@@ -16,16 +16,17 @@ TEST_F(EditorEndToEnd, GetScreenSendsTheTargetsPixelsAndALargerTargetIsRefused) 
   Answer(manager + "CreateTexture SYSTEM/RenderTarget/input 64 argb32 normal 1");
   Answer(manager + "ClearTexture SYSTEM/RenderTarget/input FF336699");
   const std::vector<std::string> image = Answer("*/Editor/GetScreen");
-  // Kept whole by --dump: 64 x 64 pixels of four bytes, all alike, as the peer's hash says.
+  // Kept whole by --dump: 64 x 64 pixels of the cleared colour (blue, green, red, alpha in
+  // memory), as the peer's hash says.
   std::FILE* dumped = std::fopen((root_ + "/0001-image_64_64.bin").c_str(), "rb");
   ASSERT_NE(dumped, nullptr) << peer.Text();
   std::string kept(20000, '\0');
   kept.resize(std::fread(kept.data(), 1, kept.size(), dumped));
   std::fclose(dumped);
   ASSERT_EQ(kept.size(), 16384u);
-  bool uniform = true;
-  for (size_t i = 4; i < kept.size(); ++i) uniform = uniform && kept[i] == kept[i % 4];
-  EXPECT_TRUE(uniform);
+  bool cleared = true;
+  for (size_t i = 0; i < kept.size(); i += 4) cleared = cleared && kept.compare(i, 4, "\x99\x66\x33\xFF") == 0;
+  EXPECT_TRUE(cleared) << std::hex << +static_cast<unsigned char>(kept[0]) << " " << +static_cast<unsigned char>(kept[3]);
   char expected[96];
   std::snprintf(expected, sizeof expected, "image 64 64: <16384 bytes, fnv1a64 %016llx>",
                 static_cast<unsigned long long>(Fnv1a64(kept)));

@@ -151,6 +151,16 @@ TEST(cEditorCommandsTest, GetScreenSendsTheTargetsPixelsRowByRow) {
   ASSERT_EQ(pixels.size(), 64u * 32u * 4u);
   for (int32_t y = 0; y < 32; ++y) EXPECT_EQ(pixels[static_cast<size_t>(y) * 256], static_cast<char>(0x40 + y)) << y;
   EXPECT_FALSE(surface->locked);
+
+  // A colour cleared into the channel data is sent before any material's update wrote it down.
+  input->ClearColor(0xFF336699u);
+  env.ClearOutbox();
+  env.Run("*/Editor/GetScreen");
+  const std::string cleared = env.Last("image 64 32");
+  ASSERT_EQ(cleared.size(), 64u * 32u * 4u);
+  for (size_t i = 0; i < cleared.size(); i += 4) {
+    ASSERT_EQ(cleared.substr(i, 4), std::string("\x99\x66\x33\xFF", 4)) << i;
+  }
 }
 
 }  // namespace
