@@ -70,12 +70,13 @@ Pixel ArrowOf(const Point& p, double up = 0.35, double distance = kCameraDistanc
   return OnWindow({p.x, p.y + up, p.z}, distance);
 }
 
+// Where the fixture world puts its entities, and where a test's grass grows.
 constexpr Point kGate = {10, 0, 0};
+constexpr Point kPost = {-10, 6, 0};
+constexpr Point kLamp = {-12, -8, 0};
 constexpr Point kPatch = {14, -9, 0};
 // A pixel far from every marker.
 constexpr Pixel kNowhere = {60, 560};
-constexpr Point kPost = {-10, 6, 0};
-constexpr Point kLamp = {-12, -8, 0};
 
 class EditorMouseEndToEnd : public EditorWorldEndToEnd {
  protected:
@@ -220,8 +221,9 @@ class EditorMouseEndToEnd : public EditorWorldEndToEnd {
     EXPECT_FALSE(rgb.empty()) << "no screenshot";
     return rgb;
   }
-  // 0xRRGGBB at a window pixel.
+  // 0xRRGGBB at a window pixel (0 without a screenshot).
   uint32_t At(const std::vector<uint8_t>& rgb, const Pixel& p) const {
+    if (rgb.empty()) return 0;
     return screen.PixelOf(rgb, left + static_cast<int>(std::lround(p.x)), top + static_cast<int>(std::lround(p.y)));
   }
   static bool IsOrange(uint32_t c) { return IsOrangePixel(c); }
@@ -230,7 +232,7 @@ class EditorMouseEndToEnd : public EditorWorldEndToEnd {
   template <typename Test>
   int Count(const std::vector<uint8_t>& rgb, int x0, int y0, int x1, int y1, Test test) const {
     int n = 0;
-    for (int y = y0; y < y1; ++y) {
+    for (int y = y0; y < y1 && !rgb.empty(); ++y) {
       for (int x = x0; x < x1; ++x) n += test(screen.PixelOf(rgb, left + x, top + y)) ? 1 : 0;
     }
     return n;
@@ -369,7 +371,7 @@ TEST_F(EditorMouseEndToEnd, ACreateClickSpawnsUnderThePointerAndARightPressConne
 double OrangeCentre(const XvfbServer& screen, const std::vector<uint8_t>& rgb, int left, int top, int y0, int y1) {
   double sum = 0;
   int n = 0;
-  for (int y = y0; y < y1; ++y) {
+  for (int y = y0; y < y1 && !rgb.empty(); ++y) {
     for (int x = 0; x < 960; ++x) {
       if (IsOrangePixel(screen.PixelOf(rgb, left + x, top + y))) {
         sum += x;
