@@ -301,6 +301,17 @@ TEST_F(EditorMouseEndToEnd, ClicksChooseTheSelectionShiftTogglesAndKeysClearOrDe
   EXPECT_NE(tree.find("\\ngate\\r"), std::string::npos) << tree;
   EXPECT_TRUE(starts(Line(Answer("*/Editor/SelectEntity post"), "entityproperties: "),
                      "entityproperties: GameWorld\\r\\n"));
+
+  // With EnableKeys 0 the editor takes no key: nothing is logged and nothing deleted.
+  Click(OnWindow(kGate));
+  Answer("*/Editor/sp EnableKeys 0");
+  from = peer.Lines().size();
+  OnScreen("xdotool keydown Delete");
+  for (int i = 0; i < 3; ++i) Settle();
+  OnScreen("xdotool keyup Delete");
+  Settle();
+  EXPECT_LT(peer.IndexOf("consoleoutput: 211.00", static_cast<int>(from)), 0) << peer.Text();
+  EXPECT_TRUE(starts(Line(Answer("*/Editor/SendSelectInfo"), "entityproperties: "), gate));
 }
 
 TEST_F(EditorMouseEndToEnd, DragsMoveTheEntityToThePointerLiftItAndTurnIt) {
