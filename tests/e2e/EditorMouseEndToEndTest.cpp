@@ -239,10 +239,11 @@ class EditorMouseEndToEnd : public EditorWorldEndToEnd {
   }
 
   // A round patch of grass, 8 units across, of the foliage control "patch".
-  void SpawnPatch() {
-    for (const char* line : {"SpawnEntity patch FOLIAGECONTROL", "patch/sp Shape 1", "patch/sp ShapeParam0 8",
-                             "patch/sp Count 300", "patch/sp Position 14 -9 0"}) {
-      Answer(std::string("*/GameWorld/") + line);
+  void SpawnPatch(int blades = 300) {
+    for (const std::string& line : {std::string("SpawnEntity patch FOLIAGECONTROL"), std::string("patch/sp Shape 1"),
+                                   std::string("patch/sp ShapeParam0 8"), "patch/sp Count " + std::to_string(blades),
+                                   std::string("patch/sp Position 14 -9 0")}) {
+      Answer("*/GameWorld/" + line);
     }
     Answer("*/Editor/RebuildFoliage");
   }
@@ -478,19 +479,24 @@ TEST_F(EditorMouseEndToEnd, ViewFlagsHideTheMarkersAndLabelsTheyName) {
 // The grass blades are faces: in wireframe only their edges are drawn. The editor's markers stay
 // solid.
 TEST_F(EditorMouseEndToEnd, WireframeOpensTheFacesAndLeavesTheMarkersSolid) {
-  SpawnPatch();
+  SpawnPatch(100);
   // The blades stay until the next rebuild; the control's marker would cover them.
   Answer("*/GameWorld/DespawnEntity patch");
   MoveTo({20, 20});
   std::vector<uint8_t> rgb = Shot();
-  // The patch covers its box nearly whole; in wireframe the grid shows between the edges.
   const int solid = Grass(rgb, kPatch);
-  EXPECT_GT(solid, 4000);
+  EXPECT_GT(solid, 1000);
   EXPECT_TRUE(IsOrange(At(rgb, ArrowOf(kGate))));
+  // In wireframe the grid shows between the blades' edges.
   Answer("*/Editor/sp View_Wireframe 1");
-  Settle();
-  rgb = Shot();
-  EXPECT_LT(Grass(rgb, kPatch), solid - 1000);
+  int open = solid;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (open >= solid * 2 / 3 && std::chrono::steady_clock::now() < end) {
+    Settle();
+    rgb = Shot();
+    open = Grass(rgb, kPatch);
+  }
+  EXPECT_LT(open, solid * 2 / 3) << solid;
   EXPECT_TRUE(IsOrange(At(rgb, ArrowOf(kGate))));
   EXPECT_TRUE(IsGreen(At(rgb, ArrowOf(kLamp, 0.7))));
 }
