@@ -264,7 +264,6 @@ class EditorMouseEndToEnd : public EditorWorldEndToEnd {
   int left = 0, top = 0;
 };
 
-
 TEST_F(EditorMouseEndToEnd, ClicksChooseTheSelectionShiftTogglesAndKeysClearOrDeleteIt) {
   Answer("*/Editor/FunctionMode fm_select");
   const auto starts = [](const std::string& line, const std::string& head) { return line.rfind(head, 0) == 0; };
