@@ -47,16 +47,47 @@ cGameInterface::~cGameInterface() {
   for (ciImagePanel* image : storyImages) delete image;
 }
 
+void cGameInterface::Reset() {
+  SetMode(kModeOff);
+  ResetStory();
+}
+
+void cGameInterface::ResetStory() { ++storyResets; }
+
+void cGameInterface::HideFirstStoryPicture() {
+  if (storyImages[0]) storyImages[0]->SetHidden(true);
+}
+
+void cGameInterface::FadeScreen(ARGB colour, float time) {
+  if (fadeOverlay) fadeOverlay->FadeTo(colour, time);
+}
+
+void cGameInterface::ConsumeSelectedPowerUp() {
+  if (selectedPowerUpSlot >= 0 && selectedPowerUpSlot < kPowerUpSlotCount) powerUpSlots[selectedPowerUpSlot] = -1;
+  selectedPowerUpSlot = -1;
+}
+
+void cGameInterface::SetPowerUpSlot(int32_t slot, int32_t kind) {
+  if (slot >= 0 && slot < kPowerUpSlotCount) powerUpSlots[slot] = kind;
+}
+
+void cGameInterface::LaunchVialOrb(float x, float y, ARGB colour, int32_t vial, float extraTime) {
+  vialOrbRecords.push_back({vial, std::string(), x, y, colour, extraTime});
+}
+
+cString cGameInterface::FormatGroupedNumber(int32_t value) { return cString::FromInt(value); }
+
 void cGameInterface::OnEvent(cInterfaceObject* sender, int32_t event, int32_t userId, float a, float b, void* c) {
   events.Add({event, userId, a, b});
 }
 
 void cGameInterface::Update(float stepDt, float frameDt) {
+  if (IsFrameUpdateHeld()) return;
   if (modeTimer > 0.0f) {
     modeTimer -= frameDt;
     if (modeTimer <= 0.0f) {
       modeTimer = 0.0f;
-      SetMode(mode == kModeLevelStart ? kModeIntro : mode == kModeIntro ? kModePlaying : kModeAfterEnd);
+      SetMode(nextMode);
     }
   }
   // The overlay and the story images are not children: their fades step here.
@@ -70,6 +101,7 @@ void cGameInterface::Update(float stepDt, float frameDt) {
 void cGameInterface::SetMode(int32_t newMode) {
   mode = newMode;
   modeTimer = newMode == kModeLevelStart ? 2.0f : newMode == kModeIntro ? 1.0f : newMode == kModeLevelEnd ? 6.5f : 0.0f;
+  nextMode = newMode == kModeLevelStart ? kModeIntro : newMode == kModeIntro ? kModePlaying : kModeAfterEnd;
 }
 
 void cGameInterface::LaunchCrystalIcon(float x, float y) {
@@ -130,9 +162,10 @@ void cGameInterface::ShowTalk(const cString& textId) { calls.push_back(std::stri
 
 void cGameInterface::ShowProgressBar(bool on) { calls.push_back(std::string("ShowProgressBar ") + (on ? "1" : "0")); }
 
-void cGameInterface::SetStoryParticleFlow(int32_t flow, const cString& kindName, float rate, float x, float y,
+void cGameInterface::SetStoryParticleFlow(int32_t flow, const cString& kind, float rate, float x, float y,
                                           ARGB colour, int32_t image) {
-  ++storyParticleFlows;
+  const cString& kindName = kind;
+  ++storyParticleFlowCount;
   if (flow < 0 || flow >= kStoryGlowCount || image < 0 || image >= kStoryImageCount) return;
   calls.push_back("SetStoryParticleFlow " + std::to_string(flow) + " " + kindName.CStr() + " " + Number(rate) + " " +
                   Number(x) + " " + Number(y) + " " + Hex(colour) + " " + std::to_string(image));
@@ -146,15 +179,9 @@ void cGameInterface::SetStoryGlow(int32_t glow, int32_t kindIndex, float x, floa
                   " " + texture.CStr());
 }
 
-void cGameInterface::FadeOutStoryGlow(int32_t glow, float time) {
+void cGameInterface::FadeOutStoryGlow(int32_t glow) {
   if (glow < 0 || glow >= kStoryGlowCount) return;
-  calls.push_back("FadeOutStoryGlow " + std::to_string(glow) + " " + Number(time));
-}
-
-float cGameInterface::GetDisplayedMana() const {
-  if (displayedManaSet) return displayedMana;
-  cLevel* level = cGame::CurrentLevel();
-  return level ? level->GetPlayerMana() : 0.0f;
+  calls.push_back("FadeOutStoryGlow " + std::to_string(glow) + " 0.5");
 }
 
 void cGameInterface::CancelTargeting() {
