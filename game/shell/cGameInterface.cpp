@@ -77,27 +77,6 @@ void cGameInterface::LaunchVialOrb(float x, float y, ARGB colour, int32_t vial, 
 
 cString cGameInterface::FormatGroupedNumber(int32_t value) { return cString::FromInt(value); }
 
-void cGameInterface::OnEvent(cInterfaceObject* sender, int32_t event, int32_t userId, float a, float b, void* c) {
-  events.Add({event, userId, a, b});
-}
-
-void cGameInterface::Update(float stepDt, float frameDt) {
-  if (IsFrameUpdateHeld()) return;
-  if (modeTimer > 0.0f) {
-    modeTimer -= frameDt;
-    if (modeTimer <= 0.0f) {
-      modeTimer = 0.0f;
-      SetMode(nextMode);
-    }
-  }
-  // The overlay and the story images are not children: their fades step here.
-  if (fadeOverlay) fadeOverlay->Update(stepDt, frameDt);
-  for (ciImagePanel* image : storyImages) {
-    if (image) image->Update(stepDt, frameDt);
-  }
-  cInterfaceObject::Update(stepDt, frameDt);
-}
-
 void cGameInterface::SetMode(int32_t newMode) {
   mode = newMode;
   modeTimer = newMode == kModeLevelStart ? 2.0f : newMode == kModeIntro ? 1.0f : newMode == kModeLevelEnd ? 6.5f : 0.0f;
