@@ -21,9 +21,6 @@
 #include "gui/cInterfaceObject.h"
 #include "scene/cParticleEffector.h"
 
-#include <string>
-#include <vector>
-
 #include "base/cArray.h"
 
 class cButton;
@@ -154,44 +151,17 @@ class cGameInterface : public cInterfaceObject, public cEventHandler {
   // The skip button, the power-up buttons, and the widget events the world passes on.
   void OnEvent(cInterfaceObject* sender, int32_t event, int32_t userId, float a, float b, void* c) override;
 
-  // ---- Records kept until the operations above are built (going away) ----
+  // The events the world passed on, as they came (until the events' own handling is built).
   struct Event {
     int32_t event;
     int32_t userId;
     float a;
     float b;
   };
-  struct Flight {
-    int32_t slot;
-    std::string picture;
-    float x;
-    float y;
-    ARGB colour;
-    float delay;
-  };
-  int32_t GetCrystalIconCount() const { return crystalIconCount; }
-  float GetLastCrystalX() const { return lastCrystalX; }
-  float GetLastCrystalY() const { return lastCrystalY; }
-  void SetCinematic(bool on) { cinematic = on; }
-  int32_t GetStoryParticleFlowCount() const { return storyParticleFlowCount; }
-  const std::vector<std::string>& GetCalls() const { return calls; }
-  void ClearCalls() { calls.clear(); }
-  int32_t GetStoryResetCount() const { return storyResets; }
   const cArray<Event>& GetEvents() const { return events; }
-  const std::vector<Flight>& GetPowerUpFlights() const { return powerUpFlights; }
-  const std::vector<Flight>& GetVialOrbs() const { return vialOrbRecords; }
-  void SetDisplayedMana(float m) { displayedMana = m; }
 
  private:
-  int32_t crystalIconCount = 0;
-  float lastCrystalX = 0.0f;
-  float lastCrystalY = 0.0f;
-  int32_t storyParticleFlowCount = 0;
-  std::vector<std::string> calls;
-  int32_t storyResets = 0;
   cArray<Event> events;
-  std::vector<Flight> powerUpFlights;
-  std::vector<Flight> vialOrbRecords;
 
   // Tests look at the widget tree and the state through this.
   friend struct cGameInterfaceProbe;

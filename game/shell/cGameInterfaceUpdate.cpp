@@ -1,8 +1,7 @@
 #include "game/shell/cGameInterface.h"
 
-#include "gui/ciImagePanel.h"
-
 void cGameInterface::Update(float stepDt, float frameDt) {
+  // A load lays the HUD out on the job thread meanwhile.
   if (IsFrameUpdateHeld()) return;
   if (modeTimer > 0.0f) {
     modeTimer -= frameDt;
@@ -11,10 +10,9 @@ void cGameInterface::Update(float stepDt, float frameDt) {
       SetMode(nextMode);
     }
   }
-  // The overlay and the story images are not children: their fades step here.
-  if (fadeOverlay) fadeOverlay->Update(stepDt, frameDt);
-  for (ciImagePanel* image : storyImages) {
-    if (image) image->Update(stepDt, frameDt);
+  if (announceCooldown != 0.0f) {
+    announceCooldown -= stepDt;
+    if (announceCooldown < 0.0f) announceCooldown = 0.0f;
   }
   cInterfaceObject::Update(stepDt, frameDt);
 }
