@@ -1,0 +1,467 @@
+// The in-game interface on the recording device with a silent sound device, over the built demo
+// data (its pictures, fonts and token kinds) and a language table whose texts are mostly their
+// own ids: its widget tree at two screen widths, its modes, and the story and effect operations
+// stepped in 0.1 s frames of the widget update.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/MemoryManager.h"
+#include "core/cFileSystem.h"
+#include "core/cInterpreter.h"
+#include "core/cSoundManager.h"
+#include "game/entities/ceActor.h"
+#include "game/entities/ceTextHolder.h"
+#include "game/entities/ceToken.h"
+#include "game/shell/cGame.h"
+#include "game/shell/cGameInterface.h"
+#include "game/shell/cProfile.h"
+#include "game/world/cGameWorld.h"
+#include "game/world/cLevel.h"
+#include "gui/cButton.h"
+#include "gui/cInterface.h"
+#include "gui/cText.h"
+#include "gui/ciImagePanel.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/dialog.h"
+#include "platform/gpu_recording.h"
+#include "platform/window.h"
+#include "render/cFont.h"
+#include "render/cLayer.h"
+#include "render/cMaterial.h"
+#include "render/cRenderer.h"
+#include "render/cResourceManager.h"
+#include "render/cTexture.h"
+#include "scene/cParticleSystem.h"
+#include "scene/cSprite.h"
+#include "tests/core/ScriptTestSupport.h"
+#include "tests/game/shell/HudTestSupport.h"
+#include "tests/tools/DataBuild.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string LanguageTable() {
+  std::string table;
+  auto add = [&table](const std::string& id, const std::string& text) {
+    table += id;
+    table += '\0';
+    table += text;
+    table += '\0';
+  };
+  for (const char* id : {"GUI_SKIP", "GUI_LOWMANAW", "TASK_SPELL", "PU_FIREBALL", "PU_BLIZZARD", "PU_LIGHTNING"}) {
+    add(id, id);
+  }
+  add("TASK_SPELLC", "You found %s, a power-up of a name long enough to outgrow any fixed buffer of the old kind at all!");
+  return table;
+}
+
+// The interface of a world on a window of that size; the configured width decides the small-screen
+// halving (0: full quality).
+class HudEnv {
+ public:
+  explicit HudEnv(int32_t windowWidth = 960, int32_t windowHeight = 600, int32_t configuredWidth = 0) {
+    platform::FixTickCount(4242);
+    cDisplaySettings settings;
+    settings.configuredWidth = configuredWidth;
+    SetDisplaySettings(settings);
+    const fs::path& run = datatest::BuiltRun();
+    for (const char* part : {"Textures", "FontMetrics", "Scripts/tokens", "Audio/sfx"}) {
+      fs::create_directories(fs::path("Data") / part);
+      fs::copy(run / "Data" / part, fs::path("Data") / part, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    folder.Write("Scripts/lang7.zln", LanguageTable());
+    platform::SetFatalMessageHook([](const char*, const char*) {});
+    files = std::make_unique<cFileSystem>();
+    interpreter = std::make_unique<cInterpreter>();
+    interpreter->LoadLanguage();
+    platform::SetHeadlessVideo(true);
+    platform::ScreenMetrics metrics;
+    metrics.maxClientWidth = 1920;
+    metrics.maxClientHeight = 1017;
+    platform::SetHeadlessDesktop(metrics, {1920, 1080, 60}, {{1920, 1080, 60}});
+    platform::RecordingGpuConfig config;
+    config.desktop = {1920, 1080, 60, platform::kFormatXrgb32};
+    renderer = new cRenderer();
+    renderer->InitDirect3D(platform::CreateRecordingGpu(config));
+    renderer->Init("Quillaven", windowWidth, windowHeight, true);
+    sound = std::make_unique<cSoundManager>(platform::OpenSilentAudioDevice());
+    root = new cInterface();  // the texts' fonts
+    game = std::make_unique<cGame>();
+    game->LoadTokenKinds();
+    level = std::make_unique<cLevel>();
+    profile = std::make_unique<cProfile>();
+    world = new cGameWorld;
+    world->CreatePrototypes();
+    game->SetWorld(world);
+    game->SetLevel(level.get());
+    game->SetProfile(profile.get());
+    log.Clear();
+  }
+  ~HudEnv() {
+    game->SetWorld(nullptr);
+    game->SetLevel(nullptr);
+    game->SetProfile(nullptr);
+    delete world;
+    level.reset();
+    profile.reset();
+    game.reset();
+    delete root;
+    sound.reset();
+    delete renderer;
+    interpreter.reset();
+    files.reset();
+    SetDisplaySettings(cDisplaySettings{});
+    platform::SetFatalMessageHook(nullptr);
+    platform::UnfixTickCount();
+  }
+  HudEnv(const HudEnv&) = delete;
+  HudEnv& operator=(const HudEnv&) = delete;
+
+  cGameInterface* hud() const { return world->GetInterface(); }
+  cGameInterfaceProbe probe() const { return cGameInterfaceProbe(hud()); }
+  int32_t W() const { return renderer->GetVirtualWidth(); }
+
+  // Frames of 0.1 s of the widget update (the interface's own and its children's).
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) hud()->Update(0.1f, 0.1f);
+  }
+  // The sounds started since the last call, by name.
+  std::vector<std::string> Started() {
+    std::vector<std::string> names;
+    for (int32_t i = 1; i < 32; ++i) {
+      cSoundChannel* channel = sound->GetChannel(i);
+      if (!channel || !channel->IsPlaying() || !channel->GetSound()) continue;
+      names.push_back(channel->GetSound()->name.CStr());
+      channel->Stop();
+    }
+    return names;
+  }
+
+  scripttest::LogCapture log;
+  scripttest::TempWorkFolder folder;
+  std::unique_ptr<cFileSystem> files;
+  std::unique_ptr<cInterpreter> interpreter;
+  cRenderer* renderer = nullptr;
+  std::unique_ptr<cSoundManager> sound;
+  cInterface* root = nullptr;
+  std::unique_ptr<cGame> game;
+  std::unique_ptr<cLevel> level;
+  std::unique_ptr<cProfile> profile;
+  cGameWorld* world = nullptr;
+};
+
+std::string TextureName(cModel* model) {
+  cTexture* t = model ? model->GetTexture(0, 0) : nullptr;
+  return t ? t->GetName().CStr() : "";
+}
+std::string MaterialName(cModel* model) {
+  cMaterial* m = model ? model->GetMaterial(0) : nullptr;
+  return m ? m->GetName().CStr() : "";
+}
+cSprite* SpriteOf(cInterfaceObject* widget) {
+  if (auto* panel = dynamic_cast<ciImagePanel*>(widget)) return panel->GetSprite();
+  if (auto* button = dynamic_cast<cButton*>(widget)) return button->GetImage();
+  return nullptr;
+}
+cTexture* TextureOf(cInterfaceObject* widget) {
+  cSprite* sprite = SpriteOf(widget);
+  return sprite ? sprite->GetTexture(0, 0) : nullptr;
+}
+
+// A widget of the tree as built. x and y are functions of W; a size of -1 is the picture's.
+struct Row {
+  const char* name;
+  const char* parent;  // "" for the interface itself
+  const char* picture;
+  std::function<float(int32_t)> x, y;
+  float width, height;
+  ARGB colour;
+  bool hidden;
+  const char* material = nullptr;
+};
+
+std::function<float(int32_t)> At(float v) {
+  return [v](int32_t) { return v; };
+}
+std::function<float(int32_t)> FromW(float v) {
+  return [v](int32_t w) { return static_cast<float>(w) + v; };
+}
+std::function<float(int32_t)> FromHalf(float v) {  // W div 2 + v
+  return [v](int32_t w) { return static_cast<float>(w / 2) + v; };
+}
+std::function<float(int32_t)> FromExactHalf(float v) {  // W x 0.5 + v
+  return [v](int32_t w) { return static_cast<float>(w) * 0.5f + v; };
+}
+std::function<float(int32_t)> StoryLeft() {
+  return [](int32_t w) { return (static_cast<float>(w) - 2133.0f) * 0.5f + 595.3125f; };
+}
+std::function<float(int32_t)> Any() { return nullptr; }
+
+constexpr float P = -1.0f;  // the picture's size
+
+std::vector<Row> WidgetTable() {
+  std::vector<Row> rows = {
+      {"fadeOverlay", "", "", At(0), At(0), -2, -2, 0x00000000u, false},
+      {"cinemaBarTop", "", "gui/main/maingui_black", At(0), At(-144), -2, 136, 0x00000000u, false},
+      {"cinemaBarBottom", "", "gui/main/maingui_black", At(0), At(1264), -2, 136, 0x00000000u, false},
+      {"storyImages0", "", "gui/story/story_empty", StoryLeft(), At(214.453125f), 705.46875f, 705.46875f, 0x00FFFFFFu,
+       false},
+  };
+  for (int i = 1; i < 8; ++i) {
+    rows.push_back({nullptr, "", "gui/main/maingui_transparent", StoryLeft(), At(214.453125f), 703.125f, 703.125f,
+                    0x00FFFFFFu, false});
+  }
+  const std::vector<Row> rest = {
+      {"skipButton", "cinemaBarBottom", "gui/menu/menu_popup_button_dir", FromW(-384), At(144), P, P, 0, false},
+      {"bottomBar", "", "gui/main/bottom_bar", At(0), At(1416), -2, 128, 0xFFFFFFFFu, false, "SYSTEM/blendedguiwrap"},
+      {"manaFlashBar", "bottomBar", "gui/main/mana_bar", At(16), At(-128), 768, 256, 0x00FF0000u, false},
+      {"manaBar", "bottomBar", "gui/main/mana_bar", At(16), At(-128), 768, 256, 0xFF9000FFu, false},
+      {"manaFrame", "bottomBar", "gui/main/mana_a", At(16), At(-128), P, P, 0xFFFFFFFFu, false},
+      {"manaFrozenFrame", "bottomBar", "gui/main/mana_a_frozen", At(16), At(-128), P, P, 0x00FFFFFFu, false},
+      {"lowManaText", "manaFrame", nullptr, At(76), At(164), 512, 128, 0, false},
+      {"manaText", "manaFrame", nullptr, At(76), At(-8), 512, 128, 0, false},
+      {"enemyManaFlashBar", "bottomBar", "gui/main/mana_bar", FromW(-774), At(-128), 768, 256, 0x00FF0000u, false},
+      {"enemyManaBar", "bottomBar", "gui/main/mana_bar", FromW(-774), At(-128), 768, 256, 0xFF9000FFu, false},
+      {"enemySpellBar", "bottomBar", "gui/main/mana_b_bar", FromW(-220), At(-90), P, P, 0xC0FFFFFFu, false},
+      {"enemyManaFrame", "bottomBar", "gui/main/mana_b", FromW(-676), At(-128), P, P, 0xFFFFFFFFu, false},
+      {"enemySpellGlow", "bottomBar", "gui/main/mana_b_glow", FromW(-283), At(-127), P, P, 0xFFFFFFFFu, false,
+       "SYSTEM/zadditivegui"},
+  };
+  rows.insert(rows.end(), rest.begin(), rest.end());
+  for (int i = 0; i < 16; ++i) {
+    rows.push_back({nullptr, "", "particles/prtcl_sphere_a", Any(), Any(), 80, 80, 0xFFFF0000u, true,
+                    "SYSTEM/zadditivegui"});
+  }
+  for (int k = 0; k < 2; ++k) {
+    const float dx = -352.0f - 256.0f * static_cast<float>(k);
+    rows.push_back({nullptr, "bottomBar", "gui/main/vial_a_bar", FromW(dx), At(-256), P, P, 0xFFFF6000u, true});
+    rows.push_back({nullptr, "bottomBar", "gui/main/vial_a", FromW(dx), At(-256), P, P, 0xFFFFFFFFu, true});
+    rows.push_back({nullptr, "vials", "gui/main/vial_a_label_dragon", At(216), At(133), P, P, 0xFFFFFFFFu, true});
+    rows.push_back({nullptr, "vials", nullptr, At(88), At(334), 256, 128, 0, true});
+  }
+  const std::vector<Row> more = {
+      {"scorePanel", "bottomBar", "gui/main/score_a", FromW(-352), At(0), P, P, 0xFFFFFFFFu, true},
+      {"scoreText", "scorePanel", nullptr, At(0), At(48), 368, 64, 0, true},
+      {"challengeText", "bottomBar", nullptr, FromHalf(-128), At(32), 256, 64, 0, true},
+      {"scrollPanel", "bottomBar", "gui/main/scroll_a", FromW(-352), At(-256), P, P, 0xFFFFFFFFu, true},
+      {"scrollBar", "bottomBar", "gui/main/scroll_a_bar", FromW(-352), At(-256), P, P, 0xFFFFFFFFu, true},
+      {"scrollText", "scrollPanel", nullptr, At(12), At(334), 256, 128, 0, true},
+  };
+  rows.insert(rows.end(), more.begin(), more.end());
+  for (int i = 0; i < 8; ++i) rows.push_back({nullptr, "", "tokens/scroll_brick", Any(), Any(), 64, 64, 0x80FFFFFFu, true});
+  const std::vector<Row> middle = {
+      {"talkPanel", "", "gui/main/queen_text", FromExactHalf(-448), At(0), P, P, 0x00FFFFFFu, false},
+      {"talkText", "talkPanel", nullptr, At(0), At(8), 896, 384, 0, false},
+      {"lowManaWarning", "", nullptr, FromExactHalf(-512), At(900), 1024, 384, 0, false},
+      {"trophyPanel", "", "gui/main/trophy_01_c", FromHalf(-128), At(750), P, P, 0x00FFFFFFu, false},
+      {"progressBar", "", "gui/main/progress_bar", FromHalf(-256), At(500), P, P, 0x00000000u, false},
+      {"progressCenter", "progressBar", "gui/main/progress_center_01", At(181), At(205), P, P, 0x00FFFFFFu, false},
+  };
+  rows.insert(rows.end(), middle.begin(), middle.end());
+  for (int i = 0; i < 20; ++i) {
+    rows.push_back({nullptr, "progressBar", "gui/main/progress_crystal_a_01", Any(), Any(), P, P, 0x00FFFFFFu, true});
+  }
+  rows.push_back({"progressCrystalGlow", "progressBar", "gui/main/progress_crystal_a_01", Any(), Any(), P, P, 0x00FFFFFFu,
+                  true, "SYSTEM/zadditivegui"});
+  rows.push_back({"effectsPanel", "", "gui/main/maingui_transparent", At(0), At(0), P, P, 0x00FFFFFFu, false});
+  const float slotX[] = {173, 285, 396}, slotY[] = {986, 990, 986};
+  for (int k = 0; k < 3; ++k) {
+    rows.push_back({nullptr, "", "tokens/pu_fireball_01", Any(), Any(), P, P, 0x00FFFFFFu, true});
+    rows.push_back({nullptr, "", "tokens/pu_fireball_01", At(slotX[k]), At(slotY[k]), P, P, 0, false});
+  }
+  const std::vector<Row> last = {
+      {"targetCursor", "", "tokens/pu_fireball_01", Any(), Any(), P, P, 0xFFFFFFFFu, true},
+      {"targetArrow", "", "tokens/token_arrow", Any(), Any(), P, P, 0xFFFF4040u, true},
+      {"statsText", "", nullptr, FromW(-512), At(128), 512, 900, 0, true},
+      {"hintTitleText", "", nullptr, At(0), At(0), 512, 512, 0, false},
+      {"hintBodyText", "", nullptr, At(0), At(0), 512, 768, 0, false},
+  };
+  rows.insert(rows.end(), last.begin(), last.end());
+  return rows;
+}
+
+// The text widgets: font, text, glyph size, alignment and colours.
+struct TextRow {
+  const char* name;
+  const char* font;
+  const char* text;
+  float glyphWidth, glyphHeight;
+  int32_t alignment;
+  ARGB colour, colour2;
+};
+const TextRow kTexts[] = {
+    {"lowManaText", "menufont_02", "GUI_LOWMANAW", 56, 48, 1, 0x00400080u, 0x006030C0u},
+    {"manaText", "menufont_01", " ", 56, 56, 1, 0xFFFFFFFFu, 0xC0FFFFC0u},
+    {"vialTexts0", "menufont_02", "0%", 36, 36, 1, 0xFF000000u, 0xFF605000u},
+    {"vialTexts1", "menufont_02", "0%", 36, 36, 1, 0xFF000000u, 0xFF605000u},
+    {"scoreText", "menufont_02", "0", 48, 56, 1, 0xFF000000u, 0xFF605000u},
+    {"challengeText", "menufont_01", " ", 64, 64, 1, 0xFFFFFFFFu, 0xFF808080u},
+    {"scrollText", "menufont_02", "0/0", 36, 36, 1, 0xFF000000u, 0xFFC08000u},
+    {"talkText", "menufont_01", "", 72, 64, 1, 0x00FFFFC0u, 0x00FFC080u},
+    {"lowManaWarning", "menufont_01", "GUI_LOWMANAW", 96, 96, 1, 0x00FFFFC0u, 0x00FFC080u},
+    {"statsText", "menufont_01", "", 28, 28, 0, 0xFFFFFFFFu, 0xFFFFFFFFu},
+    {"hintTitleText", "menufont_01", "", 56, 56, 0, 0xFFFFFFC0u, 0xFFFFC080u},
+    {"hintBodyText", "menufont_01", "", 40, 40, 0, 0xFFFFFFC0u, 0xFFFFC080u},
+};
+
+TEST(cGameInterfaceTest, BuildsEveryWidgetWithItsPictureParentPlaceSizeAndColourAtEitherWidth) {
+  // 960 x 600 is 1920 units wide; 1280 x 720 is 2133 (W div 2 = 1066, W x 0.5 = 1066.5).
+  for (const auto& [pw, ph, w] : std::vector<std::tuple<int, int, int32_t>>{{960, 600, 1920}, {1280, 720, 2133}}) {
+    SCOPED_TRACE(w);
+    HudEnv env(pw, ph);
+    ASSERT_EQ(env.W(), w);
+    cGameInterface* hud = env.hud();
+    EXPECT_EQ(std::string(hud->GetType().CStr()), "GAMEINTERFACE");
+    EXPECT_EQ(std::string(hud->GetName().CStr()), "GameInterface");
+    EXPECT_EQ(std::string(hud->GetKind().CStr()), "GameInterface");
+    EXPECT_EQ(hud->GetKey(), 10);
+    EXPECT_FALSE(hud->IsIgnoringHits());
+    EXPECT_FLOAT_EQ(hud->GetWidth(), static_cast<float>(w));
+    EXPECT_FLOAT_EQ(hud->GetHeight(), 1200.0f);
+    EXPECT_EQ(hud->GetTargetPosition(), cVector3(0, 0, 0));
+
+    const auto widgets = env.probe().Widgets();
+    const std::vector<Row> rows = WidgetTable();
+    ASSERT_EQ(widgets.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Row& row = rows[i];
+      const auto& [name, widget] = widgets[i];
+      SCOPED_TRACE(name);
+      ASSERT_NE(widget, nullptr);
+      if (row.name) {
+        EXPECT_EQ(name, row.name);
+      }
+      // The parent's name without its index: "vials" for vials[k].
+      const cModule* parent = widget->GetParent();
+      if (*row.parent == 0) {
+        EXPECT_EQ(parent, hud);
+      } else {
+        std::string parentName;
+        for (const auto& [n, wd] : widgets) {
+          if (wd == parent) parentName = n;
+        }
+        EXPECT_EQ(parentName.substr(0, std::string(row.parent).size()), row.parent);
+        if (std::string(row.parent) == "vials") {
+          EXPECT_EQ(parentName.back(), name.back());
+        }
+      }
+      if (row.x) {
+        EXPECT_FLOAT_EQ(widget->GetX(), row.x(w));
+      }
+      if (row.y) {
+        EXPECT_FLOAT_EQ(widget->GetY(), row.y(w));
+      }
+      cTexture* texture = TextureOf(widget);
+      if (row.picture && *row.picture) {
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(std::string(texture->GetName().CStr()), row.picture);
+        EXPECT_GT(texture->GetImageWidth(), 0) << "no file for " << row.picture;
+      }
+      const float width = row.width == -2 ? static_cast<float>(w) + 1.0f : row.width == P ? static_cast<float>(texture->GetImageWidth()) : row.width;
+      const float height = row.height == -2 ? 1201.0f : row.height == P ? static_cast<float>(texture->GetImageHeight()) : row.height;
+      EXPECT_FLOAT_EQ(widget->GetWidth(), width);
+      EXPECT_FLOAT_EQ(widget->GetHeight(), height);
+      if (auto* panel = dynamic_cast<ciImagePanel*>(widget)) {
+        EXPECT_EQ(panel->GetColor(), row.colour);
+      }
+      EXPECT_EQ(widget->IsHidden(), row.hidden);
+      if (row.material) {
+        EXPECT_EQ(MaterialName(SpriteOf(widget)), row.material);
+      }
+    }
+    cGameInterfaceProbe probe = env.probe();
+    for (const TextRow& row : kTexts) {
+      SCOPED_TRACE(row.name);
+      cText* text = probe.Text(row.name);
+      ASSERT_NE(text, nullptr);
+      ASSERT_NE(text->GetFont(), nullptr);
+      EXPECT_EQ(std::string(text->GetFont()->name.CStr()), row.font);
+      EXPECT_EQ(std::string(text->GetText().CStr()), row.text);
+      EXPECT_FLOAT_EQ(text->GetGlyphWidth(), row.glyphWidth);
+      EXPECT_FLOAT_EQ(text->GetGlyphHeight(), row.glyphHeight);
+      EXPECT_EQ(text->GetAlignment(), row.alignment);
+      EXPECT_EQ(text->GetColor(), row.colour);
+      EXPECT_EQ(text->GetColor2(), row.colour2);
+    }
+
+    // The buttons: the skip button answers to the interface; the slots start invisible and off.
+    cButton* skip = probe.Button("skipButton");
+    EXPECT_EQ(std::string(skip->GetLabel().CStr()), "GUI_SKIP");
+    EXPECT_EQ(skip->GetHandler(), static_cast<cEventHandler*>(hud));
+    for (int k = 0; k < 3; ++k) {
+      cButton* slot = probe.Button("powerUpButtons" + std::to_string(k));
+      EXPECT_EQ(slot->GetImageColor(), 0x00FFFFFFu);
+      EXPECT_FALSE(slot->IsEnabled());
+      EXPECT_EQ(slot->GetHandler(), static_cast<cEventHandler*>(hud));
+    }
+    // The bottom bar's picture repeats every 128 units across W + 1; the enemy's bars are mirrored.
+    EXPECT_EQ(env.W() + 1, static_cast<int32_t>(probe.Panel("bottomBar")->GetWidth()));
+    // The arrow turned by 3 pi / 4 about the axis to the viewer.
+    const cMatrix4& arrow = probe.Panel("targetArrow")->GetSprite()->GetLocalMatrix();
+    EXPECT_NEAR(arrow.m[0][0], std::cos(2.3561945f), 1e-6);
+    EXPECT_NEAR(arrow.m[0][1], std::sin(2.3561945f), 1e-6);
+    EXPECT_NEAR(arrow.m[1][0], -std::sin(2.3561945f), 1e-6);
+
+    // The emitters stand where the screen's right edge puts them.
+    EXPECT_EQ(probe.SteamEmitter(1).GetPosition(), cVector3(static_cast<float>(w) - 384, 872, 0));
+    EXPECT_EQ(probe.StarsEmitter(0).GetPosition(), cVector3(static_cast<float>(w) - 136, 896, 0));
+    EXPECT_EQ(probe.BubbleEmitter(1).GetPosition(), cVector3(static_cast<float>(w) - 416, 1072, 0));
+    EXPECT_EQ(probe.ScrollGlowEmitter().GetStartColour(), 0x80FFC080u);
+  }
+}
+
+TEST(cGameInterfaceTest, ParticleSystemsRideTheirWidgetsAndBubblesHalveOnSmallScreens) {
+  for (const auto& [configured, rate] : std::vector<std::pair<int32_t, float>>{{1280, 20.0f}, {800, 10.0f}}) {
+    SCOPED_TRACE(configured);
+    HudEnv env(960, 600, configured);
+    cGameInterfaceProbe probe = env.probe();
+    EXPECT_FLOAT_EQ(probe.BubbleEmitter(0).GetRate(), rate);
+    EXPECT_FLOAT_EQ(probe.BubbleEmitter(1).GetRate(), rate);
+    EXPECT_FLOAT_EQ(probe.SteamEmitter(0).GetRate(), 0.0f);
+    const int32_t full = configured == 800 ? 2 : 1;
+    EXPECT_EQ(probe.OrbFlow()->GetCapacity(), 400 / full);
+    EXPECT_EQ(probe.BubbleFlow(0)->GetCapacity(), 150 / full);
+    // Each system is a model of the widget that carries it and goes with it.
+    auto carries = [](cInterfaceObject* widget, cModel* model) {
+      for (int32_t i = 0; i < widget->GetModelCount(); ++i) {
+        if (widget->GetModel(i) == model) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(carries(probe.Panel("effectsPanel"), probe.OrbFlow()));
+    EXPECT_TRUE(carries(probe.Panel("effectsPanel"), probe.StarsFlow()));
+    EXPECT_TRUE(carries(probe.Panel("scrollBar"), probe.ScrollGlowFlow()));
+    EXPECT_TRUE(carries(probe.Panel("vialBars1"), probe.BubbleFlow(1)));
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(carries(probe.Panel("effectsPanel"), probe.Glow(i).sprite));
+    EXPECT_EQ(probe.OrbEmitter(15).GetSystem(0), probe.OrbFlow());
+    EXPECT_EQ(probe.StarsFlow()->GetFramesPerRow(), 2);
+    EXPECT_EQ(MaterialName(probe.SteamFlow()), "SYSTEM/blendedgui");
+    EXPECT_EQ(TextureName(probe.StarsFlow()), "particles/sprites_stars");
+    EXPECT_TRUE(probe.OrbFlow()->IsYDown());
+  }
+}
+
+TEST(cGameInterfaceTest, BuildingAndDeletingTheInterfaceLeavesTheBlocksInUseAsBefore) {
+  HudEnv env;
+  cResourceManager* resources = env.renderer->GetResourceManager();
+  // A first one loads what every later one shares.
+  delete new cGameInterface;
+  resources->PurgeUnused();
+  const int32_t blocks = MemoryBlocksUsed();
+  for (int i = 0; i < 2; ++i) {
+    delete new cGameInterface;
+    resources->PurgeUnused();
+    EXPECT_EQ(MemoryBlocksUsed(), blocks) << i;
+  }
+}
+
+}  // namespace
