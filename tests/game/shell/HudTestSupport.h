@@ -124,6 +124,12 @@ struct cGameInterfaceProbe {
     cTexture* t = h->storyGlows[i].sprite ? h->storyGlows[i].sprite->GetTexture(0, 0) : nullptr;
     return t ? t->GetName().CStr() : "";
   }
+  // A mode and its timer as a switch would have left them, without the switch's set-up.
+  void SetModeState(int32_t mode, float timer, int32_t next) const {
+    h->mode = mode;
+    h->modeTimer = timer;
+    h->nextMode = next;
+  }
   float ModeTimer() const { return h->modeTimer; }
   int32_t NextMode() const { return h->nextMode; }
   const cString& TalkTextId() const { return h->talkTextId; }

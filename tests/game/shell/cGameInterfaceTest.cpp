@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/MemoryManager.h"
+#include "core/cCommand.h"
 #include "core/cFileSystem.h"
 #include "core/cInterpreter.h"
 #include "core/cSoundManager.h"
@@ -104,6 +105,8 @@ class HudEnv {
     game->SetWorld(world);
     game->SetLevel(level.get());
     game->SetProfile(profile.get());
+    // Shown, as the world's first view shows it.
+    world->GetInterface()->SetHidden(false);
     log.Clear();
   }
   ~HudEnv() {
@@ -462,6 +465,225 @@ TEST(cGameInterfaceTest, BuildingAndDeletingTheInterfaceLeavesTheBlocksInUseAsBe
     resources->PurgeUnused();
     EXPECT_EQ(MemoryBlocksUsed(), blocks) << i;
   }
+}
+
+// The enemy actor of the duel, ready and named by its class, with its wand's colour.
+ceActor* ReadyEnemy(HudEnv& env, const char* wandColour) {
+  auto* enemy = static_cast<ceActor*>(env.world->SpawnEntity("enemy", "ACTOR"));
+  cCommand named;
+  named.Set(false, "ACTOR", ceActor::kCmdSetClassName, "SetClassName darkmage");
+  enemy->ExecuteCommand(&named);
+  enemy->SetStringProperty("WandColor", wandColour);
+  env.world->SetActors(nullptr, enemy);
+  env.world->SetSetUp(true);
+  return enemy;
+}
+
+ARGB KindColour(HudEnv& env, int32_t kind) {
+  return static_cast<ARGB>(cArgument::ReadHex(env.game->GetTokenKind(kind)->GetStringProperty("Color").CStr()));
+}
+
+struct ModeCase {
+  const char* name;
+  int32_t from, to;
+  bool cinematic;
+  const char* type;
+  float param0, param1;
+  const char* wand;  // the ready enemy's wand colour; null without one
+  float timer;       // modeTimer after the switch
+  int32_t next;      // nextMode after the switch
+  bool paused;
+  std::function<void(HudEnv&)> check;
+};
+
+bool Shown(cInterfaceObject* w) { return !w->IsHidden(); }
+
+TEST(cGameInterfaceTest, EachModeSetsItselfUpByItsTable) {
+  const std::vector<ModeCase> cases = {
+      {"level start", 0, 1, false, "battle", -1, -1, nullptr, 2.0f, 2, false,
+       [](HudEnv& env) {
+         for (int k = 0; k < 3; ++k) EXPECT_EQ(env.hud()->GetPowerUpSlot(k), -1);
+         EXPECT_EQ(env.hud()->GetSelectedPowerUpSlot(), -1);
+         EXPECT_EQ(env.hud()->GetHintTitle(), "");
+         EXPECT_EQ(env.probe().ShownTrophyLevel(8), -1);
+         // The story back to none.
+         EXPECT_EQ(env.hud()->GetStoryImage(3)->GetImageName(), "gui/main/maingui_transparent");
+       }},
+      {"intro", 1, 2, false, "battle", -1, -1, nullptr, 1.0f, 5, false, [](HudEnv&) {}},
+      {"battle with an enemy", 2, 5, false, "battle", -1, -1, "ff102030", 7.0f, 3, false,
+       [](HudEnv& env) {
+         cGameInterfaceProbe p = env.probe();
+         cInterfaceObject* bar = p.Widget("bottomBar");
+         EXPECT_TRUE(bar->IsMoving());
+         EXPECT_TRUE(Shown(bar));
+         env.Frames(10);
+         EXPECT_FLOAT_EQ(bar->GetY(), 1075.0f);
+         for (const char* w : {"enemyManaFlashBar", "enemyManaBar", "enemyManaFrame", "enemySpellBar", "enemySpellGlow"}) {
+           EXPECT_TRUE(Shown(p.Widget(w))) << w;
+         }
+         for (const char* w : {"vials0", "vialBars1", "scrollPanel", "scorePanel", "challengeText"}) {
+           EXPECT_FALSE(Shown(p.Widget(w))) << w;
+         }
+         // The wand's colour one step less opaque.
+         EXPECT_EQ(p.Panel("enemySpellBar")->GetColor(), 0xFE102030u);
+         EXPECT_FLOAT_EQ(p.DisplayedEnemyMana(), 2.0f);
+         EXPECT_FALSE(env.hud()->IsLevelWon());
+       }},
+      {"battle without an enemy keeps the gauge's colour", 2, 5, false, "battle", -1, -1, nullptr, 7.0f, 3, false,
+       [](HudEnv& env) {
+         EXPECT_TRUE(Shown(env.probe().Widget("enemySpellBar")));
+         EXPECT_EQ(env.probe().Panel("enemySpellBar")->GetColor(), 0xC0FFFFFFu);
+       }},
+      {"play during a cinematic leaves the bar where it is", 2, 5, true, "battle", -1, -1, nullptr, 7.0f, 3, false,
+       [](HudEnv& env) {
+         cInterfaceObject* bar = env.probe().Widget("bottomBar");
+         EXPECT_FLOAT_EQ(bar->GetY(), 1416.0f);
+         EXPECT_FALSE(bar->IsMoving() && bar->GetY() != 1416.0f);
+         env.Frames(10);
+         EXPECT_FLOAT_EQ(bar->GetY(), 1416.0f);
+       }},
+      {"timed", 2, 5, false, "timed", -1, -1, nullptr, 7.0f, 3, false,
+       [](HudEnv& env) {
+         cGameInterfaceProbe p = env.probe();
+         EXPECT_FLOAT_EQ(p.Widget("scorePanel")->GetX(), static_cast<float>(env.W()) - 352);
+         EXPECT_FLOAT_EQ(p.Widget("challengeText")->GetX(), static_cast<float>(env.W() / 2 - 128));
+         EXPECT_FLOAT_EQ(p.Widget("challengeText")->GetY(), 32.0f);
+         for (const char* w : {"scorePanel", "scoreText", "challengeText"}) EXPECT_TRUE(Shown(p.Widget(w))) << w;
+         EXPECT_FALSE(Shown(p.Widget("enemyManaBar")));
+       }},
+      {"survival", 2, 5, false, "survival", -1, -1, "ff102030", 7.0f, 3, false,
+       [](HudEnv& env) {
+         cGameInterfaceProbe p = env.probe();
+         EXPECT_FLOAT_EQ(p.Widget("scorePanel")->GetX(), static_cast<float>(env.W() / 2 - 168));
+         EXPECT_FLOAT_EQ(p.Widget("challengeText")->GetX(), static_cast<float>(env.W()) - 288);
+         EXPECT_FLOAT_EQ(p.Widget("challengeText")->GetY(), -160.0f);
+         EXPECT_FLOAT_EQ(p.Widget("challengeText")->GetHeight(), 64.0f);
+         EXPECT_TRUE(Shown(p.Widget("scoreText")));
+         EXPECT_TRUE(Shown(p.Widget("enemyManaBar")));
+       }},
+      {"potion with only vial 1", 2, 5, false, "potion", -1, 2, nullptr, 7.0f, 3, false,
+       [](HudEnv& env) {
+         cGameInterfaceProbe p = env.probe();
+         for (const char* w : {"vialTexts0", "vialBars0", "vials0", "vialLabels0"}) EXPECT_FALSE(Shown(p.Widget(w))) << w;
+         for (const char* w : {"vialTexts1", "vialBars1", "vials1", "vialLabels1"}) EXPECT_TRUE(Shown(p.Widget(w))) << w;
+         const ARGB c = KindColour(env, 2);
+         // Six-digit colours have alpha 0: taking 0x40 off wraps.
+         EXPECT_EQ(p.Panel("vialBars1")->GetColor(), c + 0xC0000000u);
+         EXPECT_EQ(p.Text("vialTexts1")->GetColor(), 0xFF000000u);
+         EXPECT_EQ(p.Text("vialTexts1")->GetColor2(), AddBrightness(c, -128));
+         EXPECT_EQ(p.SteamEmitter(1).GetStartColour(), AddBrightness(c, 128) - 0x80000000u);
+         EXPECT_EQ(p.StarsEmitter(1).GetStartColour(), AddBrightness(c, 128) - 0x80000000u);
+         EXPECT_EQ(p.SteamEmitter(0).GetStartColour(), 0u);
+         const std::string label = env.game->GetTokenKind(2)->GetStringProperty("VialLabel").CStr();
+         EXPECT_EQ(std::string(p.Panel("vialLabels1")->GetImageName().CStr()), "GUI/main/" + label);
+       }},
+      {"potion whose colour has alpha 0x30", 2, 5, false, "potion", 0, 9, nullptr, 7.0f, 3, false,
+       [](HudEnv& env) {
+         cGameInterfaceProbe p = env.probe();
+         EXPECT_EQ(p.Panel("vialBars0")->GetColor(), 0xF0112233u);
+         EXPECT_EQ(p.SteamEmitter(0).GetStartColour(), AddBrightness(0x30112233u, 128) - 0x80000000u);
+         EXPECT_EQ(p.StarsEmitter(0).GetPosition(), cVector3(static_cast<float>(env.W()) - 136, 896, 0));
+         // Kind 9 is none of the game's: vial 1 stays hidden.
+         EXPECT_FALSE(Shown(p.Widget("vials1")));
+       }},
+      {"scroll", 2, 5, false, "scroll", -1, -1, nullptr, 7.0f, 3, false,
+       [](HudEnv& env) {
+         cGameInterfaceProbe p = env.probe();
+         for (const char* w : {"scrollPanel", "scrollText", "scrollBar"}) EXPECT_TRUE(Shown(p.Widget(w))) << w;
+       }},
+      {"the same mode again does nothing", 5, 5, false, "scroll", -1, -1, nullptr, 7.0f, 3, false,
+       [](HudEnv& env) {
+         EXPECT_FALSE(env.probe().Widget("bottomBar")->IsMoving());
+         EXPECT_FALSE(Shown(env.probe().Widget("scrollPanel")));
+         EXPECT_TRUE(env.hud()->IsLevelWon());
+       }},
+      {"3 only changes the mode", 5, 3, false, "battle", -1, -1, nullptr, 7.0f, 3, false,
+       [](HudEnv& env) { EXPECT_FALSE(env.probe().Widget("bottomBar")->IsMoving()); }},
+      {"-1 only changes the mode", 5, -1, false, "battle", -1, -1, nullptr, 7.0f, 3, false, [](HudEnv&) {}},
+      {"10 only changes the mode", 5, 10, false, "battle", -1, -1, nullptr, 7.0f, 3, false, [](HudEnv&) {}},
+      {"level end", 5, 9, false, "battle", -1, -1, nullptr, 6.5f, 8, false,
+       [](HudEnv& env) {
+         EXPECT_EQ(env.hud()->GetSelectedPowerUpSlot(), -1);
+         cSoundChannel* music = env.sound->GetMusicChannel();
+         EXPECT_FLOAT_EQ(music->GetTargetVolume(), 0.2f);
+         EXPECT_FLOAT_EQ(music->GetFadeRate(), 2.0f);
+       }},
+      {"off", 5, 0, false, "battle", -1, -1, nullptr, 0.0f, 5, true,
+       [](HudEnv& env) {
+         cGameInterfaceProbe p = env.probe();
+         cInterfaceObject* bar = p.Widget("bottomBar");
+         EXPECT_TRUE(bar->IsMoving());
+         env.Frames(11);
+         EXPECT_FLOAT_EQ(bar->GetY(), 1416.0f);
+         EXPECT_TRUE(bar->IsHidden());
+         for (int k = 0; k < 2; ++k) {
+           EXPECT_FLOAT_EQ(p.SteamEmitter(k).GetRate(), 0.0f);
+           EXPECT_FLOAT_EQ(p.BubbleEmitter(k).GetRate(), 0.0f);
+           EXPECT_FLOAT_EQ(p.StarsEmitter(k).GetRate(), 7.0f);
+         }
+         cSoundChannel* music = env.sound->GetMusicChannel();
+         EXPECT_FLOAT_EQ(music->GetTargetVolume(), 1.0f);
+         EXPECT_FLOAT_EQ(music->GetFadeRate(), 0.3333333f);
+         EXPECT_EQ(env.hud()->GetHintTitle(), "");
+         // The flag stays for the menu to read.
+         EXPECT_TRUE(env.hud()->IsLevelWon());
+       }},
+      {"after the level end", 9, 8, false, "battle", -1, -1, nullptr, 0.0f, 9, true, [](HudEnv&) {}},
+  };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HudEnv env;
+    cGameInterface* hud = env.hud();
+    cGameInterfaceProbe p = env.probe();
+    env.level->SetStringProperty("Type", c.type);
+    env.level->SetProperty("SpecialTaskParam0", c.param0, 0);
+    env.level->SetProperty("SpecialTaskParam1", c.param1, 0);
+    env.game->GetTokenKind(0)->SetStringProperty("Color", "30112233");
+    if (c.wand) ReadyEnemy(env, c.wand);
+    // The state the switch starts from, made by hand: a mode of its own without its set-up.
+    p.SetModeState(c.from, 7.0f, 3);
+    hud->SetStoryGlow(0, 2, 0, 0, 10, 1, 0xFFFFFFFFu, 0, "default");
+    hud->GetStoryImage(3)->SetImage("gui/story/story_empty");
+    for (int k = 0; k < 3; ++k) hud->SetPowerUpSlot(k, k);
+    hud->SetSelectedPowerUpSlot(1);
+    hud->SetHintTitle("title");
+    hud->SetLevelWon(true);
+    if (c.cinematic) hud->SetCinematicMode(true, true);
+    for (int k = 0; k < 2; ++k) p.StarsEmitter(k).SetRate(7.0f), p.SteamEmitter(k).SetRate(7.0f);
+    env.world->SetPaused(false);
+    env.sound->GetMusicChannel()->FadeTowards(0.5f, 9.0f);
+
+    hud->SetMode(c.to);
+    EXPECT_EQ(hud->GetMode(), c.to);
+    EXPECT_FLOAT_EQ(p.ModeTimer(), c.timer);
+    EXPECT_EQ(p.NextMode(), c.next);
+    EXPECT_EQ(env.world->IsPaused(), c.paused);
+    c.check(env);
+  }
+}
+
+TEST(cGameInterfaceTest, TimedModesMoveOnInTheFramesAndWaitWhileTheWorldIsPaused) {
+  HudEnv env;
+  cGameInterface* hud = env.hud();
+  hud->SetMode(cGameInterface::kModeLevelStart);
+  env.Frames(19);
+  EXPECT_EQ(hud->GetMode(), 1);
+  env.Frames(1);
+  EXPECT_EQ(hud->GetMode(), 2);
+  env.Frames(10);
+  EXPECT_EQ(hud->GetMode(), 5);
+  EXPECT_FLOAT_EQ(env.probe().ModeTimer(), 0.0f);
+  hud->SetMode(cGameInterface::kModeLevelEnd);
+  env.world->SetPaused(true);
+  env.Frames(100);
+  EXPECT_EQ(hud->GetMode(), 9);
+  env.world->SetPaused(false);
+  env.Frames(64);
+  EXPECT_EQ(hud->GetMode(), 9);
+  env.Frames(2);  // 6.5 s, give or take the float steps
+  EXPECT_EQ(hud->GetMode(), 8);
+  // Off pauses the world.
+  EXPECT_TRUE(env.world->IsPaused());
 }
 
 }  // namespace
