@@ -110,7 +110,8 @@ struct cGameInterfaceProbe {
   ciImagePanel* Orb(int32_t i) const { return h->vialOrbs[i]; }
   ciImagePanel* Icon(int32_t i) const { return h->crystalIcons[i]; }
   ciImagePanel* Crystal(int32_t i) const { return h->progressCrystals[i]; }
-  const cGameInterface::StoryGlow& Glow(int32_t i) const { return h->storyGlows[i]; }
+  // Writable: tests stand in for the frame update's animation of the glows.
+  cGameInterface::StoryGlow& Glow(int32_t i) const { return h->storyGlows[i]; }
   cpeSimplePointEmitter& Flow(int32_t i) const { return h->storyFlowEmitters[i]; }
   float DisplayedEnemyMana() const { return h->displayedEnemyMana; }
   float VialFill(int32_t k) const { return h->vialFill[k]; }

@@ -686,4 +686,222 @@ TEST(cGameInterfaceTest, TimedModesMoveOnInTheFramesAndWaitWhileTheWorldIsPaused
   EXPECT_TRUE(env.world->IsPaused());
 }
 
+// The widget update in 0.1 s frames from time 0; checks run at the times asked for.
+class Clock {
+ public:
+  explicit Clock(HudEnv& e) : env(e) {}
+  void To(float seconds) {
+    const int target = static_cast<int>(std::lround(seconds * 10.0f));
+    env.Frames(target - frames);
+    frames = target;
+  }
+
+ private:
+  HudEnv& env;
+  int frames = 0;
+};
+
+struct CinemaCase {
+  const char* name;
+  bool on, instant;
+  int32_t mode;
+  // Top bar's y and colour, the skip button's place, at 1, 2, 2.5 and 4.5 s (NAN: on its way).
+  float barY[4];
+  ARGB barColour[4];  // 1: still fading
+  float skipX[4], skipY[4];  // skipX relative to W
+  bool bottomBarHiddenAt1;
+};
+
+TEST(cGameInterfaceTest, CinematicBarsAndTheSkipButtonComeAndGoByModeAndSpeed) {
+  const float N = NAN;
+  const ARGB F = 1;
+  const std::vector<CinemaCase> cases = {
+      {"on, in play", true, false, 5, {N, -8, -8, -8}, {F, 0xAF000000u, 0xAF000000u, 0xAF000000u},
+       {-384, -384, -384, -384}, {144, 144, 144, 16}, true},
+      {"on at once", true, true, 5, {-8, -8, -8, -8}, {0xAF000000u, 0xAF000000u, 0xAF000000u, 0xAF000000u},
+       {-384, -384, -384, -384}, {144, 144, N, 16}, true},
+      {"on at the level's end: the skip button stays", true, false, 9, {N, -8, -8, -8},
+       {F, 0xAF000000u, 0xAF000000u, 0xAF000000u}, {-384, -384, -384, -384}, {144, 144, 144, 144}, false},
+      {"off, from on", false, false, 5, {-8, N, N, -144}, {F, F, F, 0x00000000u}, {0, 0, 0, 0}, {16, 16, 16, 16},
+       false},
+      {"off at once", false, true, 5, {-144, -144, -144, -144}, {0, 0, 0, 0}, {0, 0, 0, 0}, {16, 16, 16, 16}, false},
+      {"off at the level's end", false, false, 9, {-8, N, N, -144}, {F, F, F, 0}, {-384, -384, -384, -384},
+       {16, 16, 16, 16}, false},
+  };
+  for (const CinemaCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HudEnv env;
+    cGameInterface* hud = env.hud();
+    cGameInterfaceProbe p = env.probe();
+    const float W = static_cast<float>(env.W());
+    // In play with the bottom bar in; "off" starts from the bars in and the skip button shown.
+    p.SetModeState(c.mode, 0, 0);
+    p.Widget("bottomBar")->SetIPosition(0, 1075);
+    if (!c.on) {
+      hud->SetCinematicMode(true, true);
+      p.Widget("skipButton")->MoveTo(false, 0, 0, W - 384, 16, 0);
+    }
+    hud->SetCinematicMode(c.on, c.instant);
+    EXPECT_EQ(hud->IsCinematic(), c.on);
+    ciImagePanel* top = p.Panel("cinemaBarTop");
+    cInterfaceObject* bottom = p.Widget("cinemaBarBottom");
+    cInterfaceObject* skip = p.Widget("skipButton");
+    Clock clock(env);
+    const float times[] = {1.0f, 2.0f, 2.5f, 4.5f};
+    for (int i = 0; i < 4; ++i) {
+      clock.To(times[i]);
+      SCOPED_TRACE(times[i]);
+      if (std::isnan(c.barY[i])) {
+        EXPECT_TRUE(top->IsMoving());
+      } else {
+        EXPECT_FLOAT_EQ(top->GetY(), c.barY[i]);
+        // The bottom bar mirrors the top one: 1072 in, 1216 out.
+        EXPECT_FLOAT_EQ(bottom->GetY(), c.barY[i] == -8 ? 1072.0f : 1216.0f);
+      }
+      if (c.barColour[i] == F) {
+        EXPECT_TRUE(top->IsFading());
+      } else {
+        EXPECT_EQ(top->GetColor(), c.barColour[i]);
+      }
+      EXPECT_FLOAT_EQ(skip->GetX(), W + c.skipX[i]);
+      if (std::isnan(c.skipY[i])) {
+        EXPECT_TRUE(skip->IsMoving());
+      } else {
+        EXPECT_NEAR(skip->GetY(), c.skipY[i], 0.5f);  // 0.1 s steps of an eased move
+      }
+      if (i == 0) {
+        // In play the bottom bar makes way for the cinematic, and comes back after it.
+        cInterfaceObject* bar = p.Widget("bottomBar");
+        EXPECT_EQ(bar->IsHidden(), c.bottomBarHiddenAt1);
+        EXPECT_FLOAT_EQ(bar->GetY(), c.mode == 5 && c.on ? 1416.0f : 1075.0f);
+      }
+    }
+    EXPECT_FALSE(skip->IsHidden());
+  }
+}
+
+TEST(cGameInterfaceTest, TheLastTalkAskedForWinsWithoutRestartingItsTime) {
+  HudEnv env;
+  cGameInterfaceProbe p = env.probe();
+  p.Text("talkText")->SetColors(0xFFFFFFC0u, 0xFFFFC080u);
+  env.hud()->ShowTalk("TASK_A");
+  EXPECT_EQ(p.TalkTextId(), "TASK_A");
+  EXPECT_FLOAT_EQ(p.TalkFadeTimer(), 1.0f);
+  EXPECT_FLOAT_EQ(p.TalkTimer(), 5.5f);
+  EXPECT_TRUE(p.Text("talkText")->IsFading());
+  env.Frames(5);
+  env.hud()->ShowTalk("TASK_B");
+  EXPECT_EQ(p.TalkTextId(), "TASK_B");
+  EXPECT_FLOAT_EQ(p.TalkFadeTimer(), 1.0f);
+  env.Frames(5);
+  // The old text faded out; the frame update puts the new one in.
+  EXPECT_EQ(p.Text("talkText")->GetColor(), 0x00FFFFFFu);
+}
+
+TEST(cGameInterfaceTest, StoryGlowsSetAtOnceFadeOrPickUpARunningFade) {
+  HudEnv env;
+  cGameInterface* hud = env.hud();
+  cGameInterfaceProbe p = env.probe();
+  const float S = (static_cast<float>(env.W()) - 2133.0f) * 0.5f + 595.3125f;
+  // At once: the sprite takes colour, size and place relative to the story frame.
+  hud->SetStoryGlow(3, 2, 10, 20, 64, 1.5f, 0xFF0000FFu, 0, "default");
+  const cGameInterface::StoryGlow& g = p.Glow(3);
+  EXPECT_EQ(g.kind, 2);
+  EXPECT_EQ(g.fromColour, 0xFF0000FFu);
+  EXPECT_EQ(g.colour, 0xFF0000FFu);
+  EXPECT_FLOAT_EQ(g.fromSize, 64.0f);
+  EXPECT_FLOAT_EQ(g.speed, 1.5f);
+  EXPECT_FLOAT_EQ(g.fadeTime, 0.0f);
+  EXPECT_EQ(g.sprite->GetColor(), 0xFF0000FFu);
+  EXPECT_FLOAT_EQ(g.sprite->GetWidth(), 64.0f);
+  EXPECT_EQ(g.sprite->GetLocalMatrix().GetTranslation(), cVector3(S + 10, 214.453125f + 20, 0));
+  EXPECT_EQ(TextureName(g.sprite), "particles/glow_a");
+  EXPECT_EQ(MaterialName(g.sprite), "SYSTEM/zadditivegui");
+  EXPECT_TRUE(g.sprite->IsVisible());
+  // A fade from the glow's colour: nothing moves, the sprite changes only in the frames.
+  hud->SetStoryGlow(3, 0, 500, 500, 128, 1, 0xFFFF0000u, 2.0f, "particles/glow_star_01");
+  EXPECT_EQ(g.fromColour, 0xFF0000FFu);
+  EXPECT_EQ(g.colour, 0xFFFF0000u);
+  EXPECT_EQ(g.kind, 0);
+  EXPECT_FLOAT_EQ(g.fromSize, 64.0f);
+  EXPECT_FLOAT_EQ(g.size, 128.0f);
+  EXPECT_FLOAT_EQ(g.fadeTime, 2.0f);
+  EXPECT_EQ(g.sprite->GetLocalMatrix().GetTranslation(), cVector3(S + 10, 214.453125f + 20, 0));
+  EXPECT_EQ(g.sprite->GetColor(), 0xFF0000FFu);
+  EXPECT_EQ(TextureName(g.sprite), "particles/glow_star_01");
+  // Half way through that fade, the next one (to green) starts half way between the old target
+  // (red) and the new one.
+  p.Glow(3).fadeElapsed = 1.0f;
+  hud->SetStoryGlow(3, 0, 0, 0, 256, 1, 0xFF00FF00u, 1.0f, "default");
+  EXPECT_EQ(g.fromColour, LerpColor(0xFF00FF00u, 0xFFFF0000u, 0.5f));
+  EXPECT_EQ(g.fromColour, 0xFE7F7E00u);
+  EXPECT_FLOAT_EQ(g.fromSize, 192.0f);
+  EXPECT_EQ(g.colour, 0xFF00FF00u);
+  EXPECT_FLOAT_EQ(g.fadeElapsed, 0.0f);
+  EXPECT_EQ(TextureName(g.sprite), "particles/blob_01");
+  // Fading out keeps the sizes.
+  hud->FadeOutStoryGlow(3);
+  EXPECT_EQ(g.fromColour, 0xFF00FF00u);
+  EXPECT_EQ(g.colour, 0u);
+  EXPECT_FLOAT_EQ(g.fadeTime, 0.5f);
+  EXPECT_FLOAT_EQ(g.size, 256.0f);
+  // Outside 0-9 nothing happens.
+  hud->SetStoryGlow(10, 2, 0, 0, 1, 1, 0xFFFFFFFFu, 0, "default");
+  hud->SetStoryGlow(-1, 2, 0, 0, 1, 1, 0xFFFFFFFFu, 0, "default");
+  hud->FadeOutStoryGlow(10);
+}
+
+TEST(cGameInterfaceTest, StoryFlowsTakeGlitterOrSteamAndResetStoryClearsThem) {
+  HudEnv env;
+  cGameInterface* hud = env.hud();
+  cGameInterfaceProbe p = env.probe();
+  hud->SetStoryParticleFlow(1, "glitter", 30, 5, 6, 0xFF00FF00u, 2);
+  hud->SetStoryParticleFlow(2, "steam", 20, 7, 8, 0xFF0000FFu, 7);
+  EXPECT_EQ(p.Flow(1).GetSystem(0), p.StarsFlow());
+  EXPECT_EQ(p.Flow(2).GetSystem(0), p.SteamFlow());
+  EXPECT_FLOAT_EQ(p.Flow(1).GetRate(), 30.0f);
+  EXPECT_EQ(p.Flow(2).GetStartColour(), 0xFF0000FFu);
+  EXPECT_EQ(p.FlowOffset(2), cVector3(7, 8, 0));
+  EXPECT_EQ(p.FlowImage(2), 7);
+  // A second call swaps the system.
+  hud->SetStoryParticleFlow(2, "glitter", 20, 7, 8, 0xFF0000FFu, 7);
+  ASSERT_EQ(p.Flow(2).GetSystemCount(), 1);
+  EXPECT_EQ(p.Flow(2).GetSystem(0), p.StarsFlow());
+  // "rain", a flow outside 0-9 and a picture outside 0-7 change nothing, not even the offset.
+  hud->SetStoryParticleFlow(1, "rain", 99, 50, 50, 0, 3);
+  hud->SetStoryParticleFlow(1, "steam", 99, 50, 50, 0, 8);
+  hud->SetStoryParticleFlow(1, "steam", 99, 50, 50, 0, -1);
+  hud->SetStoryParticleFlow(10, "steam", 99, 50, 50, 0, 0);
+  EXPECT_EQ(p.FlowOffset(1), cVector3(5, 6, 0));
+  EXPECT_EQ(p.FlowImage(1), 2);
+  EXPECT_FLOAT_EQ(p.Flow(1).GetRate(), 30.0f);
+  EXPECT_EQ(p.Flow(1).GetSystem(0), p.StarsFlow());
+
+  // The story back to none.
+  for (int i = 0; i < 8; ++i) hud->GetStoryImage(i)->SetImage("gui/main/maingui_black");
+  hud->GetStoryImage(4)->SetScroll(ciImagePanel::kScrollHorizontal, 0.5f);
+  env.Frames(3);
+  hud->SetStoryGlow(5, 1, 0, 0, 10, 1, 0xFFFFFFFFu, 0, "default");
+  p.StarsEmitter(0).AddSystem(p.StarsFlow());
+  p.Flow(1).Apply(1.0f);
+  int live = 0;
+  for (int i = 0; i < p.StarsFlow()->GetCapacity(); ++i) live += p.StarsFlow()->IsAlive(i) ? 1 : 0;
+  ASSERT_GT(live, 0);
+  hud->ResetStory();
+  EXPECT_EQ(std::string(hud->GetStoryImage(0)->GetImageName().CStr()), "gui/main/maingui_black");
+  for (int i = 1; i < 8; ++i) {
+    EXPECT_EQ(std::string(hud->GetStoryImage(i)->GetImageName().CStr()), "gui/main/maingui_transparent");
+  }
+  for (int k = 0; k < 10; ++k) {
+    EXPECT_EQ(p.Flow(k).GetSystemCount(), 0);
+    EXPECT_FLOAT_EQ(p.Flow(k).GetRate(), 0.0f);
+    EXPECT_FLOAT_EQ(p.Flow(k).GetAccumulator(), 0.0f);
+    EXPECT_EQ(p.FlowOffset(k), cVector3());
+    EXPECT_EQ(p.FlowImage(k), 0);
+    EXPECT_EQ(p.Glow(k).kind, -1);
+    EXPECT_FALSE(p.Glow(k).sprite->IsVisible());
+  }
+  for (int i = 0; i < p.StarsFlow()->GetCapacity(); ++i) EXPECT_FALSE(p.StarsFlow()->IsAlive(i));
+}
+
 }  // namespace
