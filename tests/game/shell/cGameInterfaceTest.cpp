@@ -904,4 +904,275 @@ TEST(cGameInterfaceTest, StoryFlowsTakeGlitterOrSteamAndResetStoryClearsThem) {
   for (int i = 0; i < p.StarsFlow()->GetCapacity(); ++i) EXPECT_FALSE(p.StarsFlow()->IsAlive(i));
 }
 
+// Chapter 2's levels 1-4 and 6 in the catalogue, each with its crystal's picture and place; the
+// current level is level_2_05 of the given type.
+void ChapterTwo(HudEnv& env, const char* type) {
+  for (int i : {1, 2, 3, 4, 6}) {
+    const std::string n = std::to_string(i);
+    env.folder.Write("Scripts/levels/level_2_0" + n + ".zsc",
+                     "sp \"CrystalImage\" \"progress_crystal_a_0" + std::to_string(1 + i % 4) + "\"\r\nsp \"CrystalX\" " +
+                         std::to_string(10 * i) + "\r\nsp \"CrystalY\" " + std::to_string(20 * i) + "\r\n");
+  }
+  env.game->LoadLevelCatalogue();
+  env.level->SetLevelName("level_2_05");
+  env.level->SetStringProperty("Type", type);
+  env.level->SetStringProperty("CrystalImage", "progress_crystal_a_02");
+  env.level->SetProperty("CrystalX", 150.0f, 0);
+  env.level->SetProperty("CrystalY", 160.0f, 0);
+}
+
+TEST(cGameInterfaceTest, TheProgressBarShowsTheChaptersCrystalsAndFliesTheCurrentOneIn) {
+  HudEnv env;
+  ChapterTwo(env, "potion");
+  cGameInterface* hud = env.hud();
+  cGameInterfaceProbe p = env.probe();
+  ciImagePanel* bar = p.Panel("progressBar");
+  hud->ShowProgressBar(true);
+  EXPECT_FLOAT_EQ(p.CrystalFlashTimer(), 5.0f);
+  EXPECT_EQ(std::string(bar->GetImageName().CStr()), "gui/main/progress_bar");
+  EXPECT_EQ(std::string(p.Panel("progressCenter")->GetImageName().CStr()), "gui/main/progress_center_02");
+  EXPECT_FLOAT_EQ(p.Widget("progressCenter")->GetX(), 181.0f);
+  // The current crystal starts with its centre at (W - 128, 900) of the screen.
+  ciImagePanel* current = p.Crystal(4);
+  EXPECT_FLOAT_EQ(current->GetX() + bar->GetX() + current->GetWidth() * 0.5f, static_cast<float>(env.W()) - 128);
+  EXPECT_FLOAT_EQ(current->GetY() + bar->GetY() + current->GetHeight() * 0.5f, 900.0f);
+  EXPECT_EQ(p.CrystalFlashIndex(), 4);
+  EXPECT_FALSE(p.Panel("progressCrystalGlow")->IsHidden());
+  EXPECT_FLOAT_EQ(p.Widget("progressCrystalGlow")->GetX(), 150.0f);
+  EXPECT_EQ(p.Panel("progressCrystalGlow")->GetColor(), 0x00FFFFFFu);
+  Clock clock(env);
+  clock.To(1.0f);
+  EXPECT_EQ(bar->GetColor(), 0xFFFFFFFFu);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ciImagePanel* crystal = p.Crystal(i);
+    EXPECT_FALSE(crystal->IsHidden());
+    EXPECT_EQ(crystal->GetColor(), 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(crystal->GetX(), 10.0f * static_cast<float>(i + 1));
+    EXPECT_FLOAT_EQ(crystal->GetY(), 20.0f * static_cast<float>(i + 1));
+    EXPECT_EQ(std::string(crystal->GetImageName().CStr()), "gui/main/progress_crystal_a_0" + std::to_string(1 + (i + 1) % 4));
+  }
+  EXPECT_TRUE(current->IsMoving());
+  // Crystals 6-20 stay hidden, even the one whose level is catalogued.
+  for (int i = 5; i < 20; ++i) EXPECT_TRUE(p.Crystal(i)->IsHidden()) << i;
+  clock.To(2.5f);
+  EXPECT_NEAR(current->GetX(), 150.0f, 1e-3);
+  EXPECT_NEAR(current->GetY(), 160.0f, 1e-3);
+  EXPECT_EQ(current->GetColor(), 0xFFFFFFFFu);
+  EXPECT_EQ(std::string(current->GetImageName().CStr()), "gui/main/progress_crystal_a_02");
+
+  // Away again: everything fades out, and what fades to alpha 0 hides.
+  hud->ShowProgressBar(false);
+  clock.To(4.5f);
+  // The bar hides at the end of its fade, and everything on it with it.
+  EXPECT_TRUE(bar->IsHidden());
+  EXPECT_EQ(bar->GetColor(), 0u);
+  EXPECT_EQ(p.Crystal(0)->GetFadeTarget(), 0x00FFFFFFu);
+  EXPECT_EQ(p.Panel("progressCrystalGlow")->GetColor() >> 24, 0u);
+
+  // A second showing starts from hidden crystals again.
+  hud->ShowProgressBar(true);
+  EXPECT_EQ(p.Crystal(0)->GetColor(), 0x00FFFFFFu);
+}
+
+TEST(cGameInterfaceTest, ProgressChaptersGoByTheNamesBytesAndTheCurrentCrystalFliesFromItsSource) {
+  struct Case {
+    const char* name;
+    const char* level;
+    const char* bar;
+    const char* centre;
+    float centreX;
+  };
+  const Case chapters[] = {
+      {"chapter 1", "level_1_20", "gui/main/progress_bar", "gui/main/progress_center_01", 181},
+      {"chapter 3", "level_3_01", "gui/main/progress_bar", "gui/main/progress_center_03", 181},
+      {"chapter 4", "level_4_01", "gui/main/progress_bar_02", "gui/main/progress_center_04", 129},
+      {"after chapter 4 by the bytes", "level_5", "gui/main/progress_bar_02", "gui/main/progress_center_04", 129},
+      {"upper case sorts first", "LEVEL_4_01", "gui/main/progress_bar", "gui/main/progress_center_01", 181},
+  };
+  for (const Case& c : chapters) {
+    SCOPED_TRACE(c.name);
+    HudEnv env;
+    env.level->SetLevelName(c.level);
+    env.hud()->ShowProgressBar(true);
+    cGameInterfaceProbe p = env.probe();
+    EXPECT_EQ(std::string(p.Panel("progressBar")->GetImageName().CStr()), c.bar);
+    EXPECT_EQ(std::string(p.Panel("progressCenter")->GetImageName().CStr()), c.centre);
+    EXPECT_FLOAT_EQ(p.Widget("progressCenter")->GetX(), c.centreX);
+    EXPECT_FLOAT_EQ(p.Widget("progressCenter")->GetY(), c.centreX == 129 ? 130.0f : 205.0f);
+  }
+
+  // On a battle the crystal comes from the enemy (5 below its position), unless the enemy is at or
+  // behind the eye; on a scroll level from its way point.
+  struct Source {
+    const char* name;
+    const char* type;
+    float eyeZ;
+    float x, y;  // W-relative x when from the corner
+    bool corner;
+  };
+  const float focal = 600.0f / std::tan(kPi / 8.0f);
+  const Source sources[] = {
+      {"battle: the enemy", "battle", 100, 0, 600 - focal * (2.0f / 100.0f), false},
+      {"battle: the enemy behind the eye", "battle", -100, -128, 900, true},
+      {"battle: the enemy at the eye", "battle", 0, -128, 900, true},
+      {"scroll: the way point", "scroll", 100, focal * (3.0f / 100.0f), 600, false},
+      {"timed: the corner", "timed", 100, -128, 900, true},
+  };
+  for (const Source& c : sources) {
+    SCOPED_TRACE(c.name);
+    HudEnv env;
+    ChapterTwo(env, c.type);
+    ReadyEnemy(env, "ff102030")->SetPositionXYZ(0, 2, 5);
+    env.level->SetStringProperty("CrystalWP", "wp_crystal");
+    env.world->SpawnEntity("wp_crystal", "WAYPOINT")->SetPositionXYZ(3, 0, 0);
+    env.world->Transform(cMatrix4(), false);
+    env.world->GetLayer()->GetView().SetTranslation(cVector3(0, 0, c.eyeZ));
+    env.hud()->ShowProgressBar(true);
+    cGameInterfaceProbe p = env.probe();
+    ciImagePanel* crystal = p.Crystal(4);
+    ciImagePanel* bar = p.Panel("progressBar");
+    const float W = static_cast<float>(env.W());
+    const float expectX = c.corner ? W + c.x : static_cast<float>(env.W() / 2) + c.x;
+    EXPECT_NEAR(crystal->GetX() + bar->GetX() + crystal->GetWidth() * 0.5f, expectX, 1e-2);
+    EXPECT_NEAR(crystal->GetY() + bar->GetY() + crystal->GetHeight() * 0.5f, c.y, 1e-2);
+  }
+}
+
+TEST(cGameInterfaceTest, OrbsAndIconsFlyToTheirDisplaysAndTheSurplusIsDropped) {
+  HudEnv env;
+  cGameInterface* hud = env.hud();
+  cGameInterfaceProbe p = env.probe();
+  const float W = static_cast<float>(env.W());
+  hud->LaunchVialOrb(500, 600, 0x00123456u, 0, 0);
+  hud->LaunchVialOrb(500, 600, 0x00123456u, 1, 1.0f);
+  EXPECT_EQ(p.Orb(0)->GetColor(), 0xFF123456u);
+  EXPECT_FLOAT_EQ(p.Orb(0)->GetX(), 460.0f);
+  EXPECT_FLOAT_EQ(p.Orb(0)->GetY(), 560.0f);
+  for (int i = 2; i < 16; ++i) hud->LaunchVialOrb(100, 100, 0x00FF0000u, 0, 3.0f);
+  EXPECT_EQ(OrbsInFlight(hud), 16u);
+  hud->LaunchVialOrb(1, 1, 0x000000FFu, 0, 0);  // the 17th
+  for (int i = 0; i < 16; ++i) EXPECT_NE(p.Orb(i)->GetColor(), 0xFF0000FFu) << i;
+
+  for (int i = 0; i < 8; ++i) hud->LaunchCrystalIcon(300, 400);
+  EXPECT_FLOAT_EQ(p.Icon(7)->GetX(), 268.0f);
+  EXPECT_FLOAT_EQ(p.Icon(7)->GetY(), 368.0f);
+  EXPECT_EQ(p.Icon(7)->GetColor(), 0x80FFFFFFu);
+  hud->LaunchCrystalIcon(1, 1);  // the 9th
+  EXPECT_EQ(IconsInFlight(hud), 8u);
+  EXPECT_FLOAT_EQ(p.Icon(0)->GetX(), 268.0f);
+
+  Clock clock(env);
+  clock.To(1.0f);
+  // Vial 0's orb has landed; vial 1's lands 256 units further left a second later.
+  EXPECT_TRUE(p.Orb(0)->IsHidden());
+  EXPECT_FLOAT_EQ(p.Orb(0)->GetX(), W - 168);
+  EXPECT_FLOAT_EQ(p.Orb(0)->GetY(), 944.0f);
+  EXPECT_FALSE(p.Orb(1)->IsHidden());
+  EXPECT_FALSE(p.Icon(0)->IsHidden());
+  clock.To(2.0f);
+  EXPECT_TRUE(p.Orb(1)->IsHidden());
+  EXPECT_FLOAT_EQ(p.Orb(1)->GetX(), W - 424);
+  // The icons reach the scroll display after 1.5 s.
+  EXPECT_TRUE(p.Icon(0)->IsHidden());
+  EXPECT_FLOAT_EQ(p.Icon(0)->GetX(), W - 176);
+  EXPECT_FLOAT_EQ(p.Icon(0)->GetY(), 1008.0f);
+  // A landed orb is free again.
+  hud->LaunchVialOrb(10, 10, 0x000000FFu, 0, 0);
+  EXPECT_EQ(p.Orb(0)->GetColor(), 0xFF0000FFu);
+}
+
+// Texts spawned by the announcements: the world's text holders.
+std::vector<ceTextHolder*> Holders(HudEnv& env) {
+  std::vector<ceTextHolder*> out;
+  for (int32_t i = 0; i < env.world->GetChildCount(); ++i) {
+    if (auto* t = dynamic_cast<ceTextHolder*>(env.world->GetChildAt(i))) out.push_back(t);
+  }
+  return out;
+}
+
+TEST(cGameInterfaceTest, PowerUpsAnnouncedWithin4SecondsShowOneTextButEachSoundsAndTakesASlot) {
+  HudEnv env;
+  cGameInterface* hud = env.hud();
+  cGameInterfaceProbe p = env.probe();
+  env.Started();
+  EXPECT_EQ(hud->AnnouncePowerUp(0, 2, 400, 500), 0);
+  ASSERT_EQ(Holders(env).size(), 1u);
+  EXPECT_EQ(std::string(Holders(env)[0]->GetText()->GetText().CStr()),
+            "You found PU_FIREBALL, a power-up of a name long enough to outgrow any fixed buffer of the old kind at "
+            "all! TASK_SPELL");
+  EXPECT_FLOAT_EQ(hud->GetAnnounceCooldown(), 4.0f);
+  EXPECT_EQ(env.Started(), std::vector<std::string>{"sfx/announcer_powerup"});
+  ciImagePanel* fly = p.Panel("powerUpFlyImages0");
+  EXPECT_EQ(std::string(fly->GetImageName().CStr()), "tokens/pu_fireball_02");
+  EXPECT_FLOAT_EQ(fly->GetX(), 368.0f);
+  EXPECT_FLOAT_EQ(fly->GetY(), 468.0f);
+  EXPECT_EQ(TextureName(p.Button("powerUpButtons0")->GetImage()), "tokens/pu_fireball_02");
+  EXPECT_EQ(hud->GetPowerUpSlot(0), 0);
+
+  Clock clock(env);
+  clock.To(1.0f);
+  EXPECT_EQ(hud->AnnouncePowerUp(1, 1, 400, 500), 1);
+  EXPECT_EQ(Holders(env).size(), 1u);
+  EXPECT_EQ(env.Started(), std::vector<std::string>{"sfx/announcer_powerup"});
+  EXPECT_EQ(hud->GetPowerUpSlot(1), 1);
+  EXPECT_EQ(std::string(p.Panel("powerUpFlyImages1")->GetImageName().CStr()), "tokens/pu_blizzard_01");
+  clock.To(2.0f);
+  // The first flight has reached its slot's button and hidden; its colour faded in.
+  EXPECT_TRUE(fly->IsHidden());
+  EXPECT_FLOAT_EQ(fly->GetX(), 173.0f);
+  EXPECT_FLOAT_EQ(fly->GetY(), 986.0f);
+  EXPECT_EQ(fly->GetColor(), 0xFFC0C0C0u);
+  EXPECT_EQ(hud->AnnouncePowerUp(2, 1, 0, 0), 2);
+  EXPECT_EQ(hud->AnnouncePowerUp(2, 1, 0, 0), -1);
+  EXPECT_EQ(env.Started().size(), 1u);  // the fourth is not announced at all
+  clock.To(4.5f);
+  EXPECT_FLOAT_EQ(hud->GetAnnounceCooldown(), 0.0f);
+}
+
+TEST(cGameInterfaceTest, PowerUpSlotsShowTheProfilesGradeAndEmptyOnesHide) {
+  HudEnv env;
+  cGameInterface* hud = env.hud();
+  cGameInterfaceProbe p = env.probe();
+  env.profile->SetProperty("TokenLevel2", 3.0f, 0);
+  hud->SetPowerUpSlot(1, 2);
+  cButton* button = p.Button("powerUpButtons1");
+  EXPECT_EQ(hud->GetPowerUpSlot(1), 2);
+  EXPECT_EQ(TextureName(button->GetImage()), "tokens/pu_lightning_03");
+  EXPECT_EQ(button->GetImageColor(), 0u);
+  EXPECT_TRUE(button->IsEnabled());
+  // Empty, or a kind the game does not have: invisible and off.
+  for (int32_t kind : {-1, 7, -5}) {
+    SCOPED_TRACE(kind);
+    hud->SetPowerUpSlot(1, 2);
+    hud->SetPowerUpSlot(1, kind);
+    EXPECT_EQ(hud->GetPowerUpSlot(1), -1);
+    EXPECT_EQ(button->GetImageColor(), 0x00FFFFFFu);
+    EXPECT_FALSE(button->IsEnabled());
+  }
+  // Without a profile the picture stays as it was.
+  env.game->SetProfile(nullptr);
+  hud->SetPowerUpSlot(1, 0);
+  EXPECT_EQ(TextureName(button->GetImage()), "tokens/pu_lightning_03");
+  EXPECT_TRUE(button->IsEnabled());
+  // Slots outside 0-2 are nobody's.
+  hud->SetPowerUpSlot(3, 0);
+  hud->SetPowerUpSlot(-1, 0);
+  EXPECT_EQ(hud->GetPowerUpSlot(3), -1);
+
+  // Consuming empties the selected slot; cancelling only lets go of the selection.
+  hud->SetSelectedPowerUpSlot(1);
+  hud->ConsumeSelectedPowerUp();
+  EXPECT_EQ(hud->GetPowerUpSlot(1), -1);
+  EXPECT_EQ(hud->GetSelectedPowerUpSlot(), -1);
+  hud->SetPowerUpSlot(2, 3);
+  hud->SetSelectedPowerUpSlot(2);
+  env.level->SetTargetMode(1, 3);
+  hud->CancelTargeting();
+  EXPECT_EQ(hud->GetSelectedPowerUpSlot(), -1);
+  EXPECT_EQ(hud->GetPowerUpSlot(2), 3);
+  EXPECT_EQ(env.level->GetTargetMode(), 0);
+  EXPECT_EQ(env.level->GetPowerUpKind(), 0);
+}
+
 }  // namespace
