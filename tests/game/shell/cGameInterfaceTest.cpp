@@ -331,6 +331,11 @@ TEST(cGameInterfaceTest, BuildsEveryWidgetWithItsPictureParentPlaceSizeAndColour
     EXPECT_FLOAT_EQ(hud->GetWidth(), static_cast<float>(w));
     EXPECT_FLOAT_EQ(hud->GetHeight(), 1200.0f);
     EXPECT_EQ(hud->GetTargetPosition(), cVector3(0, 0, 0));
+    // A press on the board lands on the interface, which passes it to the world as widget 0.
+    EXPECT_EQ(hud->HitTest(static_cast<float>(w) * 0.5f, 600), hud);
+    EXPECT_EQ(hud->HitTest(static_cast<float>(w) - 1, 1199), hud);
+    EXPECT_EQ(hud->GetHandler(), static_cast<cEventHandler*>(env.world));
+    EXPECT_EQ(hud->GetUserId(), 0);
 
     const auto widgets = env.probe().Widgets();
     const std::vector<Row> rows = WidgetTable();

@@ -360,12 +360,12 @@ TEST(cLevelTest, TheInterfaceModesMoveOnByTheirTimes) {
   gui->SetMode(cGameInterface::kModeLevelStart);
   std::string trace;
   for (float t : {1.9f, 0.2f, 0.9f, 0.2f}) {
-    gui->Update(0.0f, t);
+    gui->Update(t, t);
     trace += std::to_string(gui->GetMode());
   }
   gui->SetMode(cGameInterface::kModeLevelEnd);
   for (float t : {6.4f, 0.2f}) {
-    gui->Update(0.0f, t);
+    gui->Update(t, t);
     trace += std::to_string(gui->GetMode());
   }
   EXPECT_EQ(trace, "122598");
