@@ -321,7 +321,9 @@ int32_t cGameInterface::AnnouncePowerUp(int32_t kind, int32_t grade, float x, fl
   int32_t slot = 0;
   while (slot < kPowerUpSlotCount && powerUpSlots[slot] != -1) ++slot;
   if (slot == kPowerUpSlotCount) return -1;
+  // A kind the game has no class for is no power-up: nothing would name or draw it.
   ceToken* token = TokenKind(kind);
+  if (!token) return -1;
   const cString powerUp = token ? token->GetStringProperty("PowerUp") : cString();
   const cString picture = PowerUpPicture(token, grade);
   if (ciImagePanel* fly = powerUpFlyImages[slot]) {

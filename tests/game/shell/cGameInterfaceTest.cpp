@@ -1128,6 +1128,10 @@ TEST(cGameInterfaceTest, PowerUpsAnnouncedWithin4SecondsShowOneTextButEachSounds
   EXPECT_FLOAT_EQ(fly->GetX(), 173.0f);
   EXPECT_FLOAT_EQ(fly->GetY(), 986.0f);
   EXPECT_EQ(fly->GetColor(), 0xFFC0C0C0u);
+  // A kind the game has none of takes no slot.
+  EXPECT_EQ(hud->AnnouncePowerUp(7, 1, 0, 0), -1);
+  EXPECT_EQ(hud->AnnouncePowerUp(-1, 1, 0, 0), -1);
+  EXPECT_TRUE(env.Started().empty());
   EXPECT_EQ(hud->AnnouncePowerUp(2, 1, 0, 0), 2);
   EXPECT_EQ(hud->AnnouncePowerUp(2, 1, 0, 0), -1);
   EXPECT_EQ(env.Started().size(), 1u);  // the fourth is not announced at all
