@@ -94,6 +94,8 @@ class cGameInterface : public cInterfaceObject, public cEventHandler {
   // The end-of-level checks set it; loading a level clears it.
   void SetLevelWon(bool won) { levelWon = won; }
   float GetDisplayedMana() const { return displayedMana; }
+  // Scenes staged without the frame update set the shown mana themselves.
+  void SetDisplayedMana(float mana) { displayedMana = mana; }
   bool IsCinematic() const { return cinematic; }
   const cVector3& GetTargetPosition() const { return targetPosition; }
   void SetTargetPosition(const cVector3& p) { targetPosition = p; }

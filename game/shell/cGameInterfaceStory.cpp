@@ -7,7 +7,6 @@
 #include "game/entities/ceActor.h"
 #include "game/entities/ceTextHolder.h"
 #include "game/entities/ceToken.h"
-#include "game/shell/FormatGroupedNumber.h"
 #include "game/shell/cGame.h"
 #include "game/shell/cGameInterface.h"
 #include "game/shell/cProfile.h"
@@ -337,8 +336,9 @@ int32_t cGameInterface::AnnouncePowerUp(int32_t kind, int32_t grade, float x, fl
   if (powerUpButtons[slot]) powerUpButtons[slot]->SetImage(picture);
   powerUpSlots[slot] = kind;
 
+  // The language's format gets the power-up's name in place of its first conversion, however long.
   const cString message =
-      FillFormat(cInterpreter::GetText("TASK_SPELLC"), cInterpreter::GetText(powerUp)) + " " +
+      cLevel::SubstituteFirstConversion(cInterpreter::GetText("TASK_SPELLC"), cInterpreter::GetText(powerUp)) + " " +
       cInterpreter::GetText("TASK_SPELL");
   cGameWorld* world = cGame::CurrentWorld();
   if (world && announceCooldown == 0.0f) {

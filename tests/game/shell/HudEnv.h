@@ -47,7 +47,7 @@ inline std::string LanguageTable() {
   for (const char* id : {"GUI_SKIP", "GUI_LOWMANAW", "TASK_SPELL", "PU_FIREBALL", "PU_BLIZZARD", "PU_LIGHTNING"}) {
     add(id, id);
   }
-  add("TASK_SPELLC", "You found %s, a power-up of a name long enough to outgrow any fixed buffer of the old kind at all!");
+  add("TASK_SPELLC", "At 100%% you found %s, a power-up of a name long enough to outgrow any fixed buffer of old!");
   return table;
 }
 

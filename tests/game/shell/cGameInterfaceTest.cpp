@@ -970,8 +970,8 @@ TEST(cGameInterfaceTest, PowerUpsAnnouncedWithin4SecondsShowOneTextButEachSounds
   EXPECT_EQ(hud->AnnouncePowerUp(0, 2, 400, 500), 0);
   ASSERT_EQ(Holders(env).size(), 1u);
   EXPECT_EQ(std::string(Holders(env)[0]->GetText()->GetText().CStr()),
-            "You found PU_FIREBALL, a power-up of a name long enough to outgrow any fixed buffer of the old kind at "
-            "all! TASK_SPELL");
+            "At 100% you found PU_FIREBALL, a power-up of a name long enough to outgrow any fixed buffer of old! "
+            "TASK_SPELL");
   EXPECT_FLOAT_EQ(hud->GetAnnounceCooldown(), 4.0f);
   EXPECT_EQ(env.Started(), std::vector<std::string>{"sfx/announcer_powerup"});
   ciImagePanel* fly = p.Panel("powerUpFlyImages0");
