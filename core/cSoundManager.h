@@ -58,6 +58,11 @@ class cSoundChannel {
   bool OpenStream(int32_t offset);
 
   void SetVolume(float v);
+  // The volume moves towards target by rate per second in the channel's updates.
+  void FadeTowards(float target, float rate) {
+    targetVolume = target;
+    fadeRate = rate;
+  }
   void SetScale(float s);
   void SetPan(float p);
   void SetPitch(float p);

@@ -15,3 +15,12 @@ cString FormatGroupedNumber(int32_t value) {
   out += cString::FromInt(value % 1000, first ? 0 : -3);
   return out;
 }
+
+cString FillFormat(const cString& format, const cString& value) {
+  for (int32_t i = 0; i < format.GetLength(); ++i) {
+    if (format[i] != '%') continue;
+    const int32_t after = i + 2 <= format.GetLength() ? i + 2 : i + 1;
+    return format.Left(i) + value + format.MidToEnd(after);
+  }
+  return format;
+}

@@ -9,3 +9,7 @@
 #include "base/cString.h"
 
 cString FormatGroupedNumber(int32_t value);
+
+// A language text used as a format: its first conversion ('%' and the character after it)
+// replaced by value, the rest as it stands, however long the result.
+cString FillFormat(const cString& format, const cString& value);

@@ -12,6 +12,7 @@
 #include "core/cSoundManager.h"
 #include "game/editor/cEditor.h"
 #include "game/entities/ceToken.h"
+#include "game/shell/cGameInterface.h"
 #include "game/shell/cLoadScreen.h"
 #include "game/shell/cMenuInterface.h"
 #include "game/shell/cProfile.h"
@@ -459,6 +460,7 @@ void cGame::LoadWorld(const cString& name, bool handOff, bool save) {
     }
     if (SleepUnlessQuitting(kWorldSettleMs)) RequestState(kStateWorld);
   }
+  if (world && world->GetInterface()) world->GetInterface()->SetFrameUpdateHeld(false);
   if (file) files->Close(file);
 }
 

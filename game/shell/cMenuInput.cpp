@@ -56,17 +56,6 @@ bool IsBlank(const cString& name) {
   return true;
 }
 
-// The first conversion ('%' and the character after it) replaced by the text, the rest as it
-// stands.
-cString FillFormat(const cString& format, const cString& value) {
-  for (int32_t i = 0; i < format.GetLength(); ++i) {
-    if (format[i] != '%') continue;
-    const int32_t after = i + 2 <= format.GetLength() ? i + 2 : i + 1;
-    return format.Left(i) + value + format.MidToEnd(after);
-  }
-  return format;
-}
-
 // The widget's left edge in interface units.
 float ScreenLeft(cInterfaceObject* widget) {
   float x = 0.0f;

@@ -825,7 +825,13 @@ void cGameWorld::Clear() {
   clearing.store(true);
   setUp.store(false);
   if (layer) layer->SetVisible(false);
-  if (gameInterface) gameInterface->SetHidden(true);
+  if (gameInterface) {
+    gameInterface->SetHidden(true);
+    // A load lays the interface out and resets its story on this thread from here on: the frames
+    // leave it alone until the load hands back.
+    cJobHandler* jobs = cJobHandler::GetInstance();
+    if (jobs && jobs->IsJobThread()) gameInterface->SetFrameUpdateHeld(true);
+  }
   WaitForFrames();
 
   DeleteAllBodies();

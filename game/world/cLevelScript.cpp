@@ -328,7 +328,7 @@ void cLevel::SkipStory() {
       image->FadeTo(0, 1.0f);
     }
   }
-  for (int32_t i = 0; i < kStoryGlowCount; ++i) gui->FadeOutStoryGlow(i, 0.5f);
+  for (int32_t i = 0; i < kStoryGlowCount; ++i) gui->FadeOutStoryGlow(i);
 }
 
 void cLevel::EndFade() {

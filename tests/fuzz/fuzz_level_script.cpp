@@ -79,6 +79,8 @@ cGameWorld* NewWorld() {
   world->SpawnEntity("light", "LIGHT");
   world->Transform(cMatrix4(), false);
   world->GetInterface()->SetMode(cGameInterface::kModePlaying);
+  // Shown, so that its widgets move and fade in the frames.
+  world->GetInterface()->SetHidden(false);
   return world;
 }
 
@@ -94,7 +96,7 @@ void Play(cLevel* level, cGameWorld* world, int frames) {
     if (frame == 250) world->GetInterface()->SetMode(cGameInterface::kModeLevelEnd);
     level->Update(0.05f);
     world->Update(0.05f, 0.05f);
-    world->GetInterface()->Update(0.0f, 0.05f);
+    world->GetInterface()->Update(0.05f, 0.05f);
   }
 }
 

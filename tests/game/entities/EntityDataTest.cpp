@@ -18,7 +18,10 @@
 #include "game/entities/ceStatic.h"
 #include "game/entities/ceToken.h"
 #include "scene/cAnimationTrack.h"
+#include "render/cRenderer.h"
+#include "render/cResourceManager.h"
 #include "tests/game/entities/ActorTestSupport.h"
+#include "tests/game/shell/HudTestSupport.h"
 #include "tests/tools/DataBuild.h"
 #include "tests/tools/ScriptProbe.h"
 
@@ -33,6 +36,9 @@ class DataEnv : public entitytest::ActorEnv {
   DataEnv() {
     fs::remove_all("Data/Scripts/tokens");
     fs::copy(datatest::BuiltRun() / "Data", "Data", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // The interface asked for the arrow before the data was there: let go of the empty texture.
+    cGameInterfaceProbe(world->GetInterface()).Panel("targetArrow")->SetImage("gui/main/maingui_transparent");
+    renderer->GetResourceManager()->PurgeUnused();
     game->LoadTokenKinds();
     interpreter->LoadLanguage();
     log.Clear();

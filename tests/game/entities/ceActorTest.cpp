@@ -392,7 +392,7 @@ TEST(ceActorTest, TheHeroinesPushesSoundAtARandomVolumeAndPowerUpsPlayFastOutsid
   EXPECT_FLOAT_EQ(SpineTrack(heroine, ceActor::kPowerUpFront)->GetSpeed(), 2.0f);
   // ... or at its own during a cinematic.
   ceActor* rival = env.SpawnActor("enemy", "rival");
-  env.world->GetInterface()->SetCinematic(true);
+  env.world->GetInterface()->SetCinematicMode(true, true);
   rival->SetAction(ceActor::kPowerUpOver);
   EXPECT_FLOAT_EQ(SpineTrack(rival, ceActor::kPowerUpOver)->GetSpeed(), 1.0f);
   // Without a level nothing starts.

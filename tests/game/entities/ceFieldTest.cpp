@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "tests/game/shell/HudTestSupport.h"
 #include "tests/game/entities/EntityTestSupport.h"
 
 namespace {
@@ -35,24 +36,25 @@ TEST(ceFieldTest, LayersBreakOneByOneAndTheLastLaunchesACrystalIcon) {
   EXPECT_EQ(f->BreakLayer(), 1);
   EXPECT_EQ(env.Live("ps_crystal"), 20);
   EXPECT_TRUE(Heard(env.Playing(), "sfx/field_crystal", 0.3f, 1.3f));
-  EXPECT_EQ(hud->GetCrystalIconCount(), 0);
+  EXPECT_EQ(IconsInFlight(hud), 0u);
 
   env.StopSounds();
   EXPECT_EQ(f->BreakLayer(), 0);
   EXPECT_EQ(env.Live("ps_crystal"), 50);
   EXPECT_TRUE(Heard(env.Playing(), "sfx/field_crystal", 0.33f, 1.0f));
-  ASSERT_EQ(hud->GetCrystalIconCount(), 1);
+  ASSERT_EQ(IconsInFlight(hud), 1u);
   // Interface 1920 wide: (W div 2 + 600 x / z / tan(pi/8), 600 - 600 y / z / tan(pi/8)).
   const float focal = 600.0f / std::tan(kPi / 8.0f);
-  EXPECT_NEAR(hud->GetLastCrystalX(), 960.0f + focal * 0.1f, 1e-2);
-  EXPECT_NEAR(hud->GetLastCrystalY(), 600.0f - focal * 0.2f, 1e-2);
+  // The icon's centre starts there.
+  EXPECT_NEAR(cGameInterfaceProbe(hud).Icon(0)->GetX() + 32.0f, 960.0f + focal * 0.1f, 1e-2);
+  EXPECT_NEAR(cGameInterfaceProbe(hud).Icon(0)->GetY() + 32.0f, 600.0f - focal * 0.2f, 1e-2);
 
   // Nothing left to break.
   env.StopSounds();
   EXPECT_EQ(f->BreakLayer(), 0);
   EXPECT_EQ(env.Live("ps_crystal"), 50);
   EXPECT_TRUE(env.Playing().empty());
-  EXPECT_EQ(hud->GetCrystalIconCount(), 1);
+  EXPECT_EQ(IconsInFlight(hud), 1u);
 }
 
 TEST(ceFieldTest, NoIconForAPointBehindTheEyeOrWithoutAWorld) {
@@ -61,7 +63,7 @@ TEST(ceFieldTest, NoIconForAPointBehindTheEyeOrWithoutAWorld) {
   env.world->GetLayer()->GetView().SetTranslation(cVector3(0.0f, 0.0f, -100.0f));
   behind->SetLayerCount(1);
   EXPECT_EQ(behind->BreakLayer(), 0);
-  EXPECT_EQ(env.world->GetInterface()->GetCrystalIconCount(), 0);
+  EXPECT_EQ(IconsInFlight(env.world->GetInterface()), 0u);
   // A field made while there is no world has no system to burst into and no interface.
   env.game->SetWorld(nullptr);
   ceField loose;

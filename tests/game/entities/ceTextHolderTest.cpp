@@ -10,6 +10,7 @@
 #include "gui/cText.h"
 #include "render/cMaterial.h"
 #include "tests/game/entities/EntityTestSupport.h"
+#include "tests/game/shell/HudTestSupport.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST(ceTextHolderTest, EachEffectFadesInHoldsAndFadesOut) {
     ExpectShown(holder, c, c.out, c.slideOut, 1.0f - holder->GetPhaseTime(), c.alpha);
 
     EXPECT_GT(env.StepUntil([&] { return env.world->FindChild("th") == nullptr; }, 100), 0);
-    EXPECT_EQ(env.world->GetInterface()->GetChildCount(), 0);
+    EXPECT_EQ(ScreenTexts(env.world->GetInterface()), 0u);
   }
 }
 
@@ -162,7 +163,7 @@ TEST(ceTextHolderTest, SetTextReplacesTheShownTextAndStartsOver) {
   EXPECT_EQ(holder->GetText(), text);
   EXPECT_EQ(text->GetText(), "Second");
   EXPECT_EQ(text->GetParent(), holder);
-  EXPECT_EQ(env.world->GetInterface()->GetChildCount(), 0);
+  EXPECT_EQ(ScreenTexts(env.world->GetInterface()), 0u);
   EXPECT_EQ(holder->GetPhase(), ceTextHolder::kFadeIn);
   EXPECT_FLOAT_EQ(holder->GetPhaseTime(), 0.0f);
   // And back to the screen: the world text is no longer the holder's child.
@@ -190,14 +191,14 @@ TEST(ceTextHolderTest, TheScreenTextIsDeletedOnceWhenTheHolderEndsOrGoesFirst) {
   env.Step(0.35f);
   // Ended and deleted by the world: its text went at the end of the fade-out, and only then.
   EXPECT_EQ(env.world->FindChild("th"), nullptr);
-  EXPECT_EQ(env.world->GetInterface()->GetChildCount(), 0);
+  EXPECT_EQ(ScreenTexts(env.world->GetInterface()), 0u);
 
   ceTextHolder* cut = SpawnHolder(env);
   cut->SetText(false, ceTextHolder::kPlain, 0.1f, 5.0f, 0.1f, kScreenAt, "Cut", kSize, kTop, kBottom);
   env.Step(0.5f);
-  EXPECT_EQ(env.world->GetInterface()->GetChildCount(), 1);
+  EXPECT_EQ(ScreenTexts(env.world->GetInterface()), 1u);
   env.world->DeleteBody(cut);
-  EXPECT_EQ(env.world->GetInterface()->GetChildCount(), 0);
+  EXPECT_EQ(ScreenTexts(env.world->GetInterface()), 0u);
   // A holder that never showed anything still owns its text.
   env.world->DeleteBody(SpawnHolder(env));
 }

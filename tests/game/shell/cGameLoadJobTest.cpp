@@ -9,6 +9,7 @@
 
 #include "game/editor/cEditor.h"
 #include "game/editor/cEditorObject.h"
+#include "game/shell/cGameInterface.h"
 #include "game/shell/cLoadScreen.h"
 #include "game/world/cGameWorld.h"
 #include "platform/clock.h"
@@ -66,8 +67,19 @@ TEST(cGameLoadJobTest, LoadsGoThroughTheLoadScreenAndClearTheSelectionOnlyThere)
     EXPECT_NE(before, nullptr);
     app.Run("LoadWorld meadow");
     Trace trace;
-    ASSERT_TRUE(FramesUntil(app, trace, [&] { return trace.states.size() == 3 && inWorld(); }));
+    // The in-game interface sits out the frames from the world's clearing until the load hands
+    // back, as the load lays it out meanwhile.
+    bool heldBehindTheLoadScreen = false;
+    ASSERT_TRUE(FramesUntil(app, trace, [&] {
+      if (game->GetWorld()->GetInterface()->IsFrameUpdateHeld()) {
+        EXPECT_EQ(game->GetState(), cGame::kStateLoadScreen);
+        heldBehindTheLoadScreen = true;
+      }
+      return trace.states.size() == 3 && inWorld();
+    }));
     EXPECT_EQ(trace.states, (std::vector<int32_t>{cGame::kStateWorld, cGame::kStateLoadScreen, cGame::kStateWorld}));
+    EXPECT_TRUE(heldBehindTheLoadScreen);
+    EXPECT_FALSE(game->GetWorld()->GetInterface()->IsFrameUpdateHeld());
     // Hidden in between, the picture turned only while it was shown.
     EXPECT_GT(screen->GetAngle(), angle);
     app.Frames(1, 0.1);

@@ -11,6 +11,7 @@
 #include "gui/cFader.h"
 #include "render/cRenderer.h"
 #include "tests/core/cSoundManagerTestOgg.h"
+#include "tests/game/shell/HudTestSupport.h"
 #include "tests/game/shell/MenuTestSupport.h"
 
 namespace {
@@ -465,11 +466,13 @@ TEST(cMenuScreensTest, EachScreenShowsItsOwnWidgets) {
   EXPECT_TRUE(Clickable(m->GetCustomCursorCheck()));
   EXPECT_EQ(m->GetCustomCursorCheck()->GetImage() != nullptr, true);
   EXPECT_FALSE(Shown(m->GetHighScoreNames()));
+  env.Hud()->SetStoryParticleFlow(0, "steam", 10, 0, 0, 0xFFFFFFFFu, 0);
   env.Enter(16);
   ASSERT_EQ(m->GetScreen(), 16);
   EXPECT_TRUE(m->IsIgnoringHits());
   EXPECT_FALSE(Shown(m->GetOptionBar(1).frame));
-  EXPECT_GE(env.Hud()->GetStoryParticleFlowCount(), 5);
+  // The story's flows stop behind the menu.
+  for (int32_t flow = 0; flow < 5; ++flow) EXPECT_EQ(cGameInterfaceProbe(env.Hud()).Flow(flow).GetRate(), 0.0f);
   env.Key(cMenuInterface::kKeyEscape);
   env.Frames(22);
   EXPECT_FLOAT_EQ(m->GetPausePanel()->GetY(), 240);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/cResourceManager.h"
+#include "tests/game/shell/HudTestSupport.h"
 #include "tests/game/world/BoardTestSupport.h"
 
 namespace {
@@ -351,7 +352,7 @@ TEST(cLevelBoardTest, AHitSendsTheTokensEnergyByModeAndLevelType) {
     EXPECT_FLOAT_EQ(env.level->GetPlayerMana(), c.playerMana);
     EXPECT_FLOAT_EQ(env.level->GetEnemyMana(), c.enemyMana);
     EXPECT_EQ(env.Collectibles("projectile").size(), c.projectiles);
-    EXPECT_EQ(env.world->GetInterface()->GetVialOrbs().size(), c.orbs);
+    EXPECT_EQ(OrbsInFlight(env.world->GetInterface()), c.orbs);
     if (c.orbs) {
       EXPECT_FLOAT_EQ(env.level->GetPotionLevel(0), 0.25f);
     }

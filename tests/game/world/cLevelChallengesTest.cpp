@@ -80,6 +80,7 @@ TEST(cLevelChallengesTest, StageUpgradesTheKindUsedMostAndTiesGoToTheLowerKind) 
       env.level->SetProperty(("Challenge_TokenLevel" + std::to_string(k)).c_str(), 1.0f, 0);
     }
     env.level->SetPlayerMana(100.0f);
+    env.gui()->SetDisplayedMana(100.0f);  // and the bar shows it
     env.Tick(1);
     ASSERT_EQ(env.level->GetProperty("Challenge_Level"), 2.0f);
     for (int k = 0; k < 7; ++k) {
@@ -108,6 +109,7 @@ TEST(cLevelChallengesTest, TimedLevelWithoutRoomInItsManaBarNeverRaises) {
     ChallengeBoard env("timed");
     env.level->SetProperty("ManaAmount", full, 0);
     env.level->SetPlayerMana(full);
+    env.gui()->SetDisplayedMana(full);  // and the bar shows it
     env.Tick(20);
     EXPECT_EQ(env.level->GetProperty("Challenge_Level"), 1.0f);
     EXPECT_EQ(env.level->GetProperty("Challenge_Score"), 0.0f);
@@ -187,6 +189,7 @@ TEST(cLevelChallengesTest, StagesRiseWithoutAProfile) {
     ChallengeBoard env(type);
     env.game->SetProfile(nullptr);
     env.level->SetPlayerMana(100.0f);
+    env.gui()->SetDisplayedMana(100.0f);  // and the bar shows it
     env.Tick(1);
     env.world->DeleteBody(env.enemy);
     env.Tick(1);
@@ -219,6 +222,7 @@ TEST(cLevelChallengesTest, LanguageTextsFillTheirFirstConversionAndKeepTheRest) 
 
   ChallengeBoard env("timed", "%s%s%n%");
   env.level->SetPlayerMana(100.0f);
+  env.gui()->SetDisplayedMana(100.0f);  // and the bar shows it
   env.Tick(1);
   EXPECT_NE(env.Holder("2%s%n%"), nullptr);
 }

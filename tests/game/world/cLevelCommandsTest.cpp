@@ -20,6 +20,8 @@
 #include "game/shell/cMenuInterface.h"
 #include "gui/cText.h"
 #include "gui/ciImagePanel.h"
+#include "scene/cSprite.h"
+#include "tests/game/shell/HudTestSupport.h"
 #include "tests/game/world/LevelTestSupport.h"
 
 namespace {
@@ -52,7 +54,6 @@ class CommandEnv : public leveltest::LevelEnv {
     menu = std::make_unique<cMenuInterface>();
     game->SetMenu(menu.get());
     Start({"waitforload"});
-    gui()->ClearCalls();
     log.Clear();
   }
   ~CommandEnv() {
@@ -69,7 +70,17 @@ class CommandEnv : public leveltest::LevelEnv {
     }
     return out;
   }
-  std::vector<std::string> Calls() const { return gui()->GetCalls(); }
+  cGameInterfaceProbe Hud() const { return cGameInterfaceProbe(gui()); }
+  // The cinematic flag and the top bar: still where the interface put it (at once, or not yet
+  // asked), or on its way.
+  void ExpectCinema(bool on, bool moving, float y) const {
+    EXPECT_EQ(gui()->IsCinematic(), on);
+    cInterfaceObject* bar = Hud().Widget("cinemaBarTop");
+    EXPECT_EQ(bar->IsMoving(), moving);
+    if (!moving) {
+      EXPECT_FLOAT_EQ(bar->GetY(), y);
+    }
+  }
 
   ceCamera* camera = nullptr;
   cBody* wp1 = nullptr;
@@ -80,8 +91,6 @@ class CommandEnv : public leveltest::LevelEnv {
   ceActor* hero = nullptr;
   std::unique_ptr<cMenuInterface> menu;
 };
-
-using Calls = std::vector<std::string>;
 
 struct Case {
   const char* line;
@@ -96,23 +105,23 @@ TEST(cLevelCommandsTest, StoryCameraAndInterfaceCommands) {
   const std::vector<Case> cases = {
       {"movie 1", Nothing,
        [](CommandEnv& env) {
-         EXPECT_EQ(env.Calls(), Calls{"SetCinematicMode 1 0"});
+         env.ExpectCinema(true, true, 0);
          EXPECT_FALSE(env.level->IsStarted());
        }},
       {"movie 0", Skipping,
        [](CommandEnv& env) {
-         EXPECT_EQ(env.Calls(), Calls{"SetCinematicMode 0 0"});
+         env.ExpectCinema(false, true, 0);
          EXPECT_FLOAT_EQ(env.level->GetSkipProgress(), 0.0f);
        }},
       {"movie 1", [](CommandEnv& env) { env.game->SetWorld(nullptr); },
        [](CommandEnv& env) {
          env.game->SetWorld(env.world);
          EXPECT_FALSE(env.level->IsStarted());
-         EXPECT_TRUE(env.Calls().empty());
+         env.ExpectCinema(false, false, -144);
        }},
       {"start", Skipping,
        [](CommandEnv& env) {
-         EXPECT_EQ(env.Calls(), Calls{"SetCinematicMode 0 0"});
+         env.ExpectCinema(false, true, 0);
          EXPECT_TRUE(env.level->IsStarted());
          EXPECT_FLOAT_EQ(env.level->GetSkipProgress(), 0.0f);
          EXPECT_EQ(env.world->GetBoardCameraMode(), 2);
@@ -155,12 +164,14 @@ TEST(cLevelCommandsTest, StoryCameraAndInterfaceCommands) {
       {"actor flyto hero wp1", Nothing, [](CommandEnv& env) { EXPECT_EQ(env.hero->GetPosition(), cVector3()); }},
       {"talk TASK_ARROWS", Nothing,
        [](CommandEnv& env) {
-         EXPECT_EQ(env.Calls(), Calls{"ShowTalk TASK_ARROWS"});
+         EXPECT_EQ(env.Hud().TalkTextId(), "TASK_ARROWS");
+         EXPECT_FLOAT_EQ(env.Hud().TalkTimer(), 5.5f);
          EXPECT_EQ(env.level->GetTalkTextId(), "TASK_ARROWS");
        }},
       {"talk GUI_HELLO", Skipping,
        [](CommandEnv& env) {
-         EXPECT_TRUE(env.Calls().empty());
+         EXPECT_EQ(env.Hud().TalkTextId(), "");
+         EXPECT_FLOAT_EQ(env.Hud().TalkTimer(), 0.0f);
          EXPECT_EQ(env.level->GetTalkTextId(), "");
        }},
       {"storyload 3 gui/story/one", Nothing,
@@ -174,9 +185,9 @@ TEST(cLevelCommandsTest, StoryCameraAndInterfaceCommands) {
          EXPECT_EQ(env.gui()->GetStoryImage(0)->GetImageName(), "gui/story/one");
          EXPECT_EQ(env.gui()->GetStoryImage(7)->GetImageName(), "gui/main/maingui_transparent");
        }},
-      {"storyfade 2 00ffffff 1.5", Nothing,
+      {"storyfade 2 ffffffff 1.5", Nothing,
        [](CommandEnv& env) { EXPECT_FLOAT_EQ(env.gui()->GetStoryImage(2)->GetFadeDuration(), 1.5f); }},
-      {"storyfade 2 00ffffff 1.5", Skipping,
+      {"storyfade 2 ffffffff 1.5", Skipping,
        [](CommandEnv& env) { EXPECT_FALSE(env.gui()->GetStoryImage(2)->IsFading()); }},
       {"storymove 1 100 50 0 1", Nothing,
        [](CommandEnv& env) {
@@ -190,16 +201,32 @@ TEST(cLevelCommandsTest, StoryCameraAndInterfaceCommands) {
          EXPECT_FLOAT_EQ(env.gui()->GetStoryImage(1)->GetHeight(), 200.0f);
        }},
       {"storypflow 2 glitter 15 10 20 ff00ff00 3", Nothing,
-       [](CommandEnv& env) { EXPECT_EQ(env.Calls(), Calls{"SetStoryParticleFlow 2 glitter 15 10 20 ff00ff00 3"}); }},
+       [](CommandEnv& env) {
+         cpeSimplePointEmitter& flow = env.Hud().Flow(2);
+         ASSERT_EQ(flow.GetSystemCount(), 1);
+         EXPECT_EQ(flow.GetSystem(0), env.Hud().StarsFlow());
+         EXPECT_GT(flow.GetRate(), 0.0f);
+         EXPECT_EQ(flow.GetStartColour(), 0xFF00FF00u);
+         EXPECT_EQ(env.Hud().FlowOffset(2), cVector3(10, 20, 0));
+         EXPECT_EQ(env.Hud().FlowImage(2), 3);
+       }},
       {"storyglow 4 1 10 20 64 2 ff0000ff 0.5 halo", Nothing,
-       [](CommandEnv& env) { EXPECT_EQ(env.Calls(), Calls{"SetStoryGlow 4 1 10 20 64 2 ff0000ff 0.5 halo"}); }},
-      {"storyglow 4", Skipping, [](CommandEnv& env) { EXPECT_TRUE(env.Calls().empty()); }},
+       [](CommandEnv& env) {
+         const cGameInterface::StoryGlow& glow = env.Hud().Glow(4);
+         EXPECT_EQ(glow.kind, 1);
+         EXPECT_EQ(glow.colour, 0xFF0000FFu);
+         EXPECT_FLOAT_EQ(glow.size, 64.0f);
+         EXPECT_FLOAT_EQ(glow.speed, 2.0f);
+         EXPECT_FLOAT_EQ(glow.fadeTime, 0.5f);
+         EXPECT_TRUE(glow.sprite->IsVisible());
+       }},
+      {"storyglow 4", Skipping, [](CommandEnv& env) { EXPECT_EQ(env.Hud().GlowTexture(4), "gui/main/maingui_transparent"); }},
       {"storyend", [](CommandEnv& env) { env.menu->SetBackdrop(1.0f, 0.0f); },
        [](CommandEnv& env) { EXPECT_FLOAT_EQ(env.menu->GetBackdropRate(), -0.5f); }},
       {"showbriefing 1 PART_02", Nothing, [](CommandEnv& env) { EXPECT_FLOAT_EQ(env.menu->GetBriefingTimer(1), 3.0f); }},
       {"showbriefing 1 PART_02", Skipping,
        [](CommandEnv& env) { EXPECT_FLOAT_EQ(env.menu->GetBriefingTimer(1), 0.0f); }},
-      {"showprogress", Nothing, [](CommandEnv& env) { EXPECT_EQ(env.Calls(), Calls{"ShowProgressBar 1"}); }},
+      {"showprogress", Nothing, [](CommandEnv& env) { EXPECT_FLOAT_EQ(env.Hud().CrystalFlashTimer(), 5.0f); }},
       {"setpowerups 2 -1 9", Nothing,
        [](CommandEnv& env) {
          EXPECT_EQ(env.gui()->GetPowerUpSlot(0), 2);
@@ -236,9 +263,9 @@ TEST(cLevelCommandsTest, TheTalkAfterTheArrowTaskGreysEveryPushArrow) {
 TEST(cLevelCommandsTest, MovieOneDuringTheBoardsBuildClosesTheBarsAtOnce) {
   CommandEnv env;
   env.Start({"movie 1", "waitforload", "movie 1", "movie 0"});
-  EXPECT_EQ(env.Calls(), Calls{"SetCinematicMode 1 1"});
+  env.ExpectCinema(true, false, -8);
   env.level->Update(0.01f);
-  EXPECT_EQ(env.Calls(), (Calls{"SetCinematicMode 1 1", "SetCinematicMode 1 0", "SetCinematicMode 0 0"}));
+  env.ExpectCinema(false, true, 0);
 }
 
 TEST(cLevelCommandsTest, FloatingTexts) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/shell/HudTestSupport.h"
 #include "tests/game/world/BoardTestSupport.h"
 
 namespace {
@@ -134,7 +135,7 @@ TEST(cLevelMatchTest, RunsCountTowardsTrophiesAndTheEnemysSpellCharge) {
     env.Frames(200);
     EXPECT_FLOAT_EQ(env.profile->GetProperty("TrophyValue1", 0), 4.0f);
     EXPECT_EQ(env.world->GetInterface()->GetPowerUpSlot(0), -1);
-    EXPECT_TRUE(env.world->GetInterface()->GetPowerUpFlights().empty());
+    EXPECT_FALSE(AnyPowerUpFlew(env.world->GetInterface()));
   }
   {
     // Every slot taken: nothing is announced.
@@ -143,7 +144,7 @@ TEST(cLevelMatchTest, RunsCountTowardsTrophiesAndTheEnemysSpellCharge) {
     env.Place({"AACAB", "CBDEF", "EFBCD", "BCEFC", "DEFBD"});
     env.Push('c', 2, 'A');
     env.Frames(200);
-    EXPECT_TRUE(env.world->GetInterface()->GetPowerUpFlights().empty());
+    EXPECT_FALSE(AnyPowerUpFlew(env.world->GetInterface()));
     EXPECT_EQ(env.world->GetInterface()->GetPowerUpSlot(0), 2);
   }
 }

@@ -371,12 +371,13 @@ TEST(cLevelSpellsTest, TheFreezeBlocksThePlayerAndCancelsTheTargetButNotARunning
     SpellBoard env;
     cGameInterface* gui = env.world->GetInterface();
     env.level->SetTargetMode(1, 2);
-    gui->ClearCalls();
+    gui->SetSelectedPowerUpSlot(1);
     env.Cast(15);
     EXPECT_FLOAT_EQ(env.level->GetPlayerFreezeTimer(), 6.0f);
     EXPECT_EQ(env.level->GetTargetMode(), 2);
     EXPECT_EQ(env.level->GetPowerUpKind(), 0);
-    EXPECT_EQ(gui->GetCalls(), std::vector<std::string>{"CancelTargeting"});
+    // The interface let go of the slot being aimed.
+    EXPECT_EQ(gui->GetSelectedPowerUpSlot(), -1);
     EXPECT_FLOAT_EQ(env.level->GetEnemySpellTimer(0), 0.0f);
     const auto holders = env.Holders();
     ASSERT_EQ(holders.size(), 2u);

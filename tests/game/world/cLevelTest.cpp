@@ -10,6 +10,7 @@
 
 #include "game/entities/ceField.h"
 #include "gui/ciImagePanel.h"
+#include "tests/game/shell/HudTestSupport.h"
 #include "tests/game/world/LevelTestSupport.h"
 
 namespace {
@@ -168,7 +169,7 @@ TEST(cLevelTest, TheQueueRunsLineByLineAndStopsAtWaitsUntilTheirEvent) {
       {"a timed wait at the level's end without bars", {"wait 5", "echo mark_a"}, 0.01f, 3, {{2, mode(9)}}, "1 1 9 9+a"},
       {"and with bars it goes on", {"wait 5", "echo mark_a"}, 0.01f, 3,
        {{2, [](LevelEnv& env) {
-          env.gui()->SetCinematic(true);
+          env.gui()->SetCinematicMode(true, true);
           env.gui()->SetMode(9);
         }}},
        "1 1 1 1"},
@@ -222,10 +223,9 @@ TEST(cLevelTest, ASkipBeforeStartBlacksOutPassesTheStoryOverAndFadesInAtStart) {
   EXPECT_FLOAT_EQ(env.level->GetSkipProgress(), 0.0f);
   EXPECT_EQ(overlay->GetFadeTarget(), 0u);
   EXPECT_FLOAT_EQ(overlay->GetFadeDuration(), 1.0f);
-  for (const std::string& call : env.gui()->GetCalls()) {
-    EXPECT_EQ(call.find("ShowTalk"), std::string::npos);
-    EXPECT_EQ(call.find("SetStoryGlow"), std::string::npos);
-  }
+  // The talk and the glow were passed over.
+  EXPECT_EQ(cGameInterfaceProbe(env.gui()).TalkTextId(), "");
+  EXPECT_EQ(cGameInterfaceProbe(env.gui()).GlowTexture(1), "gui/main/maingui_transparent");
   EXPECT_EQ(env.level->GetTalkTextId(), "");
 }
 
@@ -233,15 +233,18 @@ TEST(cLevelTest, ASkipAfterStartOnlyFadesTheStoryImagesAndGlows) {
   LevelEnv env;
   env.Start({"start"});
   ciImagePanel* overlay = env.gui()->GetFadeOverlay();
-  env.gui()->ClearCalls();
+  env.gui()->SetStoryGlow(9, 2, 0, 0, 64, 1, 0xFF0000FFu, 0, "default");
   env.level->SkipStory();
   EXPECT_FLOAT_EQ(env.level->GetSkipProgress(), 0.0f);
   EXPECT_FALSE(overlay->IsFading());
   EXPECT_EQ(env.gui()->GetStoryImage(0)->GetFadeTarget(), 0u);
   EXPECT_FLOAT_EQ(env.gui()->GetStoryImage(0)->GetFadeDuration(), 1.0f);
   EXPECT_FLOAT_EQ(env.gui()->GetStoryImage(7)->GetFadeDuration(), 0.5f);
-  ASSERT_EQ(env.gui()->GetCalls().size(), 10u);
-  EXPECT_EQ(env.gui()->GetCalls()[9], "FadeOutStoryGlow 9 0.5");
+  for (int32_t glow = 0; glow < cGameInterface::kStoryGlowCount; ++glow) {
+    EXPECT_FLOAT_EQ(cGameInterfaceProbe(env.gui()).Glow(glow).fadeTime, 0.5f);
+    EXPECT_EQ(cGameInterfaceProbe(env.gui()).Glow(glow).colour, 0u);
+  }
+  EXPECT_EQ(cGameInterfaceProbe(env.gui()).Glow(9).fromColour, 0xFF0000FFu);
 }
 
 TEST(cLevelTest, HintsRotateThroughTheirTexts) {
@@ -357,12 +360,12 @@ TEST(cLevelTest, TheInterfaceModesMoveOnByTheirTimes) {
   gui->SetMode(cGameInterface::kModeLevelStart);
   std::string trace;
   for (float t : {1.9f, 0.2f, 0.9f, 0.2f}) {
-    gui->Update(0.0f, t);
+    gui->Update(t, t);
     trace += std::to_string(gui->GetMode());
   }
   gui->SetMode(cGameInterface::kModeLevelEnd);
   for (float t : {6.4f, 0.2f}) {
-    gui->Update(0.0f, t);
+    gui->Update(t, t);
     trace += std::to_string(gui->GetMode());
   }
   EXPECT_EQ(trace, "122598");

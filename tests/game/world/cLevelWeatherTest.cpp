@@ -170,7 +170,7 @@ TEST(cLevelWeatherTest, ThunderWaitsByLevelAndCutSceneThenStrikesWhereItsDrawsFa
     SCOPED_TRACE(c.levelName);
     ChallengeBoard env("battle");
     env.level->SetLevelName(c.levelName);
-    env.gui()->SetCinematic(c.cinematic);
+    env.gui()->SetCinematicMode(c.cinematic, true);
     env.level->SetRainTimer(5.0f);
     env.level->SeedRandom(77u);
     env.Tick(1);
