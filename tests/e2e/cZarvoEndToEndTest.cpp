@@ -6,6 +6,7 @@
 #include <sys/un.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -555,16 +556,21 @@ WindowPoint OnWindow(double px, double py, double pz) {
   return {static_cast<int>(x / 2), static_cast<int>(y / 2)};
 }
 
-// The centre of cell (r, c) of level_1_01's board: 6 cells a side, size 50, gap 1, at the origin,
-// the board's frame turned by 3 pi / 4 (the board x and y are mirror images of each other, so
-// the camera's sideways sense does not change the set of points).
-WindowPoint CellCentre(int r, int c) {
-  const double n = 6, size = 50, gap = 1, tile = (size - (n + 1) * gap) / n;
-  const double u = r * (gap + tile) + gap + tile / 2 - size / 2;
-  const double v = c * (gap + tile) + gap + tile / 2 - size / 2;
+// A point of level_1_01's board on the window: (u, v) in the board's frame (6 cells a side, size
+// 50, gap 1, at the origin), turned by 3 pi / 4 (the board x and y are mirror images of each
+// other, so the camera's sideways sense does not change the set of points).
+WindowPoint OnBoard(double u, double v) {
   const double cs = -0.70710678, sn = 0.70710678;
   return OnWindow(u * cs - v * sn, u * sn + v * cs, 0);
 }
+// The centre of line i of that board across it.
+double LineCentre(int i) {
+  const double n = 6, size = 50, gap = 1, tile = (size - (n + 1) * gap) / n;
+  return i * (gap + tile) + gap + tile / 2 - size / 2;
+}
+WindowPoint CellCentre(int r, int c) { return OnBoard(LineCentre(r), LineCentre(c)); }
+// The arrow of row r: beside the board's edge, 4 units out.
+WindowPoint RowArrow(int r) { return OnBoard(LineCentre(r), -25.0 - 4.0); }
 
 bool Near(uint32_t a, uint32_t b, int tolerance) {
   for (int shift : {0, 8, 16}) {
@@ -703,3 +709,167 @@ TEST_F(DemoDuelEndToEnd, WhileThePlayerWaitsTheRivalPushesTokensAcrossTheBoard) 
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The duel as a player plays it: a click on an arrow pushes its line.
+
+class DuelEndToEnd : public InterfaceEndToEnd {
+ protected:
+  // The demo duel with a fixed seed and without its story (briefings, camera pans and talks
+  // before the board): the board fills a few seconds after the load.
+  void StartDuel(ProgramRunner& game) {
+    std::istringstream shipped(ReadFile(work_ + "/Data/Scripts/levels/level_1_01.zsc"));
+    std::string level, line;
+    bool story = false;
+    while (std::getline(shipped, line)) {
+      if (line.find("Script \"boardinit") != std::string::npos) story = false;
+      if (!story || line.find("storyend") != std::string::npos) level += line + "\n";
+      if (line.find("Script \"waitforload\"") != std::string::npos) story = true;
+    }
+    ASSERT_NE(level.find("generateboard"), std::string::npos) << level;
+    PutData("Scripts/levels/level_1_01.zsc", level);
+    // With the editor tool there the menu starts closed, and the tool's start-up script loads
+    // the duel.
+    PutData("Scripts/initeditor.zsc", "LoadLevel level_1_01\r\n");
+    env_.emplace_back("QUILLAVEN_SEED", "7");
+    ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
+    ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
+    StartWindowed(game, "", true);
+  }
+
+  using Cells = std::vector<std::array<int, 3>>;  // the mean colour of each cell, rows first
+  // The mean of the 13 x 13 pixels around 6 pixels above each cell's centre (the token stands
+  // up from its cell).
+  Cells Sample() const {
+    const std::vector<uint8_t> rgb = screen.Screenshot();
+    Cells out;
+    if (rgb.empty()) return out;
+    for (int r = 0; r < 6; ++r) {
+      for (int c = 0; c < 6; ++c) {
+        const WindowPoint p = CellCentre(r, c);
+        std::array<int, 3> sum{};
+        for (int dy = -6; dy <= 6; ++dy) {
+          for (int dx = -6; dx <= 6; ++dx) {
+            const uint32_t colour = screen.PixelOf(rgb, left + p.x + dx, top + p.y - 6 + dy);
+            for (int k = 0; k < 3; ++k) sum[static_cast<size_t>(k)] += static_cast<int>((colour >> (16 - 8 * k)) & 0xFF);
+          }
+        }
+        for (int& s : sum) s /= 169;
+        out.push_back(sum);
+      }
+    }
+    return out;
+  }
+  static int Distance(const std::array<int, 3>& a, const std::array<int, 3>& b) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+  }
+  // Two cells that may show the same kind: the light differs a little from cell to cell, so
+  // this errs towards "alike"; different kinds differ by more.
+  static bool Alike(const Cells& cells, int r0, int c0, int r1, int c1) {
+    if (r0 < 0 || r0 > 5 || r1 < 0 || r1 > 5) return false;
+    return Distance(cells[static_cast<size_t>(r0 * 6 + c0)], cells[static_cast<size_t>(r1 * 6 + c1)]) <= kAlike;
+  }
+  // The board once nothing on it moves for a second and its cells show at least four looks
+  // (an empty board shows one).
+  Cells StillBoard(int boundSeconds) const {
+    Cells last = Sample();
+    int stillFor = 0;
+    for (int i = 0; i < boundSeconds * 4; ++i) {
+      usleep(250000);
+      const Cells now = Sample();
+      bool still = !now.empty() && now.size() == last.size();
+      for (size_t k = 0; still && k < now.size(); ++k) still = Distance(now[k], last[k]) <= kStill;
+      stillFor = still ? stillFor + 1 : 0;
+      last = now;
+      if (stillFor < 4) continue;
+      std::vector<std::array<int, 3>> looks;
+      for (const auto& cell : now) {
+        if (std::none_of(looks.begin(), looks.end(), [&](const auto& l) { return Distance(l, cell) <= kAlike; }))
+          looks.push_back(cell);
+      }
+      if (looks.size() >= 4) return now;
+    }
+    return {};
+  }
+  // Whether a push into row r makes no run whatever token enters: its tokens keep their order
+  // in the row, so only the entering token's pair and each moved token's new column neighbours
+  // can make one.
+  static bool PushMakesNoRun(const Cells& cells, int r) {
+    if (Alike(cells, r, 0, r, 1)) return false;
+    for (int c = 0; c < 6; ++c) {
+      // The token of cell c - 1 arrives in column c (the entering one in column 0, of any kind).
+      const int from = c - 1;
+      auto sameAsArriving = [&](int row) { return from < 0 || Alike(cells, r, from, row, c); };
+      auto pair = [&](int r0, int r1) {
+        return r0 >= 0 && r1 <= 5 && Alike(cells, r0, c, r1, c) && sameAsArriving(r0) && sameAsArriving(r1);
+      };
+      if (pair(r - 2, r - 1) || pair(r - 1, r + 1) || pair(r + 1, r + 2)) return false;
+    }
+    return true;
+  }
+
+  static constexpr int kAlike = 45;
+  static constexpr int kStill = 6;
+  ProgramRunner peer;
+};
+
+TEST_F(DuelEndToEnd, AClickOnARowArrowPushesThatRowOneCellOnAndLeavesTheRestOfTheBoard) {
+  ProgramRunner game;
+  StartDuel(game);
+  // The pointer waits in a corner of the sky, away from the board.
+  MoveTo(900, 60);
+  Cells before = StillBoard(90);
+  ASSERT_FALSE(before.empty()) << "the board was not filled and still";
+
+  // Rows in order; a push whose line makes a run after all (the kinds are read by colour) or
+  // anything else that changes the board meanwhile leaves cells outside the row changed: the
+  // next row is tried, three at most.
+  int tries = 0;
+  bool pushed = false;
+  std::string failures;
+  for (int r = 0; r < 6 && tries < 3 && !pushed; ++r) {
+    if (!PushMakesNoRun(before, r)) continue;
+    ++tries;
+    const WindowPoint arrow = RowArrow(r);
+    MoveTo(arrow.x, arrow.y);
+    OnScreen("xdotool click 1");
+    // A push that waits for the last one's preview acts at the arrow hovered then: the pointer
+    // stays a moment.
+    usleep(1000000);
+    MoveTo(900, 60);
+    const Cells after = StillBoard(30);
+    ASSERT_FALSE(after.empty()) << "the board did not come to rest after the push";
+    std::ostringstream why;
+    bool outsideKept = true;
+    for (int k = 0; k < 36; ++k) {
+      if (k / 6 == r || Distance(before[static_cast<size_t>(k)], after[static_cast<size_t>(k)]) <= 24) continue;
+      outsideKept = false;
+      why << " cell " << k / 6 << ", " << k % 6 << " changed;";
+    }
+    bool moved = true;
+    for (int c = 0; c < 5; ++c) {
+      const int d = Distance(before[static_cast<size_t>(r * 6 + c)], after[static_cast<size_t>(r * 6 + c + 1)]);
+      if (d <= kAlike) continue;
+      moved = false;
+      why << " cell " << r << ", " << c + 1 << " does not show what " << c << " showed (" << d << ");";
+    }
+    // The entering token looks like one of the tokens on the board.
+    const bool entered = std::any_of(before.begin(), before.end(), [&](const auto& cell) {
+      return Distance(cell, after[static_cast<size_t>(r * 6)]) <= kAlike;
+    });
+    if (!entered) why << " cell " << r << ", 0 shows no token;";
+    pushed = moved && entered;
+    if (!outsideKept) {
+      // Something else moved: the next row, on the board as it is now.
+      failures += "row " + std::to_string(r) + ":" + why.str() + "\n";
+      pushed = false;
+      before = after;
+      continue;
+    }
+    EXPECT_TRUE(pushed) << "row " << r << ":" << why.str();
+    break;
+  }
+  EXPECT_GT(tries, 0) << "no row can be pushed without a run";
+  EXPECT_TRUE(pushed) << failures;
+  Close(game);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -462,6 +463,37 @@ TEST(cGameWorldSetupTest, ThePointerOverACellCentreHoversThatCell) {
     EXPECT_EQ(hover.row, row.row);
     EXPECT_EQ(hover.column, row.column);
   }
+}
+
+// The screen's press and release reach the world through its interface, the object under the
+// pointer: the level pushes its next token in at the hovered arrow.
+TEST(cGameWorldSetupTest, AClickOfTheRootInterfaceOverTheBoardReachesTheLevelAsAPush) {
+  // A window in front, no keys down.
+  static const cInterface::InputSources front = {[] { return true; }, [](uint8_t state[cInterface::kKeyCount]) {
+                                                   std::memset(state, 0, cInterface::kKeyCount);
+                                                   return true;
+                                                 }};
+  cInterface::SetInputSources(&front);
+  struct Restore {
+    ~Restore() { cInterface::SetInputSources(nullptr); }
+  } restore;
+  WorldEnv env(true);
+  env.MakeLevel("battle", "level_1_01", 5);
+  env.level->SetProperty("BoardCenter", 0.0f, 0);
+  env.world->Setup();
+  env.level->SetStarted(true);
+  for (int i = 0; i < 400; ++i) env.world->Update(0.02f, 0.02f);
+  env.root->SetMousePixel(960, 700);
+  for (int i = 0; i < 60; ++i) {
+    env.root->Update(0.02f);
+    env.world->Update(0.02f, 0.02f);
+  }
+  ASSERT_NE(env.level->GetLastHover().kind, 0);
+  EXPECT_EQ(env.level->GetPushCount(), 0);
+  env.root->OnMouseDown(0);
+  env.root->OnMouseUp(0);
+  env.root->Update(0.02f);
+  EXPECT_EQ(env.level->GetPushCount(), 1);
 }
 
 TEST(cGameWorldSetupTest, ABoardWithoutCellsHoversKindZeroWithoutNonFiniteNumbers) {
