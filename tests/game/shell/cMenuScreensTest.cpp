@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/cSoundManager.h"
 #include "gui/cFader.h"
+#include "gui/cInterface.h"
 #include "render/cRenderer.h"
 #include "tests/core/cSoundManagerTestOgg.h"
 #include "tests/game/shell/HudTestSupport.h"
@@ -487,6 +489,81 @@ TEST(cMenuScreensTest, EachScreenShowsItsOwnWidgets) {
   m->ShowPopup(2, "PART_01", 0xFFFFC080u, 0xC0FFFFFFu, 3, 7);
   EXPECT_EQ(m->GetBriefingText(2)->GetText(), "PART_01");
   EXPECT_FLOAT_EQ(m->GetBriefingTimer(2), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The left and top of a widget on the screen, in interface units.
+std::pair<float, float> ScreenCorner(const cInterfaceObject* widget) {
+  float x = 0.0f, y = 0.0f;
+  for (const cModule* m = widget; m; m = m->GetParent()) {
+    const auto* w = dynamic_cast<const cInterfaceObject*>(m);
+    if (!w) break;
+    x += w->GetX();
+    y += w->GetY();
+  }
+  return {x, y};
+}
+
+// A press on the options' SFX bar and a drag along it, through the root interface as the window
+// gives them: the value follows the pointer, (x - 60) / 168 across the bar, clamped; the test
+// sound plays at the press and then at most every 0.2 s of the drag. The music bar is silent.
+TEST(cMenuScreensTest, VolumeBarsFollowTheDraggedPointerAndOnlyTheSfxBarSoundsAtMostEveryFifthOfASecond) {
+  static const cInterface::InputSources front = {[] { return true; }, [](uint8_t state[cInterface::kKeyCount]) {
+                                                   std::memset(state, 0, cInterface::kKeyCount);
+                                                   return true;
+                                                 }};
+  cInterface::SetInputSources(&front);
+  struct Restore {
+    ~Restore() { cInterface::SetInputSources(nullptr); }
+  } restore;
+  MenuApp env({"Ann"}, kCurrent);
+  ASSERT_TRUE(soundtest::WriteOgg("Data/Audio/sfx/token_chainpush.ogg", 1, 44100, 44100 * 8, soundtest::Tone(440, 0.2)));
+  env.Start();
+  cSoundManager* sound = cSoundManager::GetInstance();
+  if (sound->HasNoDevice()) GTEST_SKIP() << "no sound device";
+  env.Enter(cMenuInterface::kScreenOptions);
+  // The panel slides in.
+  env.Frames(40);
+  cInterface* root = cInterface::GetInstance();
+  // Two interface units a pixel.
+  auto point = [&](float x, float y) {
+    root->SetMousePixel(static_cast<int32_t>(x / 2), static_cast<int32_t>(y / 2));
+    env.Frames(1);
+  };
+  for (int bar = 0; bar < 2; ++bar) {
+    SCOPED_TRACE(bar == 0 ? "sfx" : "music");
+    const auto [left, top] = ScreenCorner(env.menu->GetOptionBar(bar).frame);
+    auto volume = [&] { return bar == 0 ? sound->GetSFXVolume() : sound->GetMusicVolume(); };
+    const int before = Playing("sfx/token_chainpush");
+    // Pressed at a quarter of the way.
+    point(left + 60 + 42, top + 40);
+    root->OnMouseDown(0);
+    env.Frames(1);
+    EXPECT_NEAR(volume(), 0.25f, 0.01f);
+    const int pressSounds = Playing("sfx/token_chainpush") - before;
+    // Dragged on in the next frames, and past the bar's end inside its frame.
+    point(left + 60 + 126, top + 40);
+    EXPECT_NEAR(volume(), 0.75f, 0.01f);
+    point(left + 280, top + 40);
+    EXPECT_NEAR(volume(), 1.0f, 0.01f);
+    const int dragSounds = Playing("sfx/token_chainpush") - before - pressSounds;
+    // A fifth of a second later the drag sounds again.
+    env.Frames(4);
+    point(left + 60 + 84, top + 40);
+    EXPECT_NEAR(volume(), 0.5f, 0.01f);
+    const int laterSounds = Playing("sfx/token_chainpush") - before - pressSounds - dragSounds;
+    root->OnMouseUp(0);
+    env.Frames(1);
+    // Released, a move changes nothing.
+    point(left + 60, top + 40);
+    EXPECT_NEAR(volume(), 0.5f, 0.01f);
+    EXPECT_EQ(pressSounds, bar == 0 ? 1 : 0);
+    EXPECT_EQ(dragSounds, 0);
+    EXPECT_EQ(laterSounds, bar == 0 ? 1 : 0);
+  }
 }
 
 }  // namespace
