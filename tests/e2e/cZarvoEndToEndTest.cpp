@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -871,5 +872,213 @@ TEST_F(DuelEndToEnd, AClickOnARowArrowPushesThatRowOneCellOnAndLeavesTheRestOfTh
   }
   EXPECT_GT(tries, 0) << "no row can be pushed without a run";
   EXPECT_TRUE(pushed) << failures;
+  Close(game);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The menus as a new player walks them, by mouse and keyboard, from a first start without a
+// configuration: full screen, the 960 x 600 picture scaled into the screen.
+
+class MenuEndToEnd : public DuelEndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    ASSERT_TRUE(screen.Start(1280, 1024)) << screen.Error();
+    env_.emplace_back("DISPLAY", screen.Display());
+    env_.emplace_back("QUILLAVEN_SEED", "7");
+    // The menu's own level behind the menus.
+    PutData("Scripts/init.zsc", "LoadLevel mainmenu_01\r\n");
+  }
+  void StartMenu(ProgramRunner& game) {
+    ASSERT_TRUE(StartGame(game));
+    ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
+    window.clear();
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+      const std::string found =
+          OnScreen("xdotool search --onlyvisible --pid " + std::to_string(game.Pid()) + " 2>/dev/null");
+      window = found.substr(0, found.find('\n'));
+      if (window.empty()) usleep(50000);
+    }
+    ASSERT_FALSE(window.empty()) << "no window shown";
+    const std::string geometry = OnScreen("xdotool getwindowgeometry --shell " + window);
+    auto field = [&](const char* name) {
+      const size_t at = geometry.find(name);
+      return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + std::strlen(name));
+    };
+    windowWidth = field("WIDTH=");
+    windowHeight = field("HEIGHT=");
+    ASSERT_GT(windowWidth, 0) << geometry;
+    // The picture fills the window's width or height, centred.
+    scale = std::min(windowWidth / 960.0, windowHeight / 600.0);
+    left = field("X=") + static_cast<int>((windowWidth - 960 * scale) / 2);
+    top = field("Y=") + static_cast<int>((windowHeight - 600 * scale) / 2);
+  }
+  // An interface point (1920 x 1200 units) on the screen.
+  WindowPoint Unit(double x, double y) const {
+    return {left + static_cast<int>(x / 2 * scale), top + static_cast<int>(y / 2 * scale)};
+  }
+  void Click(double x, double y) {
+    const WindowPoint p = Unit(x, y);
+    OnScreen("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+    usleep(300000);
+    OnScreen("xdotool click 1");
+  }
+  // The keyboard is read once a frame: a key is held across frames.
+  void Key(const std::string& name) {
+    OnScreen("xdotool keydown " + name);
+    usleep(300000);
+    OnScreen("xdotool keyup " + name);
+  }
+  // The mean of the 5 x 5 screen pixels around an interface point.
+  std::array<int, 3> Patch(const std::vector<uint8_t>& rgb, double x, double y) const {
+    const WindowPoint p = Unit(x, y);
+    std::array<int, 3> sum{};
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -2; dx <= 2; ++dx) {
+        const uint32_t c = screen.PixelOf(rgb, p.x + dx, p.y + dy);
+        for (int k = 0; k < 3; ++k) sum[static_cast<size_t>(k)] += static_cast<int>((c >> (16 - 8 * k)) & 0xFF) / 25;
+      }
+    }
+    return sum;
+  }
+  // A button's face (lighter than the panel behind it) at an interface point.
+  bool ButtonAt(const std::vector<uint8_t>& rgb, double x, double y) const {
+    const std::array<int, 3> p = Patch(rgb, x, y);
+    return p[0] + p[1] + p[2] > 190;
+  }
+  // Polls the screen until what it shows passes the test (false when the bound passed first).
+  template <class Test>
+  bool WaitForScreen(Test shows, int boundSeconds = 60) const {
+    for (int i = 0; i < boundSeconds * 4; ++i) {
+      const std::vector<uint8_t> rgb = screen.Screenshot();
+      if (!rgb.empty() && shows(rgb)) return true;
+      usleep(250000);
+    }
+    return false;
+  }
+  // The side panel's screens by their buttons: the main menu's Options and Quit, the
+  // difficulty's Normal.
+  // Held for a second: the panel has come to rest, and no load is under way.
+  bool MainMenuShown() const {
+    int held = 0;
+    return WaitForScreen([&](const auto& rgb) {
+      held = ButtonAt(rgb, 1536, 708) && ButtonAt(rgb, 1536, 900) ? held + 1 : 0;
+      return held >= 4;
+    });
+  }
+  // The cells of the duel's board, as the picture scaled on the screen shows them.
+  Cells BoardCells() const {
+    const std::vector<uint8_t> rgb = screen.Screenshot();
+    Cells out;
+    if (rgb.empty()) return out;
+    for (int r = 0; r < 6; ++r) {
+      for (int c = 0; c < 6; ++c) {
+        const WindowPoint cell = CellCentre(r, c);
+        std::array<int, 3> sum{};
+        int n = 0;
+        for (int dy = -6; dy <= 6; ++dy) {
+          for (int dx = -6; dx <= 6; ++dx, ++n) {
+            const int x = left + static_cast<int>((cell.x + dx) * scale), y = top + static_cast<int>((cell.y - 6 + dy) * scale);
+            const uint32_t colour = screen.PixelOf(rgb, x, y);
+            for (int k = 0; k < 3; ++k) sum[static_cast<size_t>(k)] += static_cast<int>((colour >> (16 - 8 * k)) & 0xFF);
+          }
+        }
+        for (int& s : sum) s /= n;
+        out.push_back(sum);
+      }
+    }
+    return out;
+  }
+  // The board once nothing on it moves for a second and it shows at least four looks.
+  Cells StillBoardCells(int boundSeconds) const {
+    Cells last = BoardCells();
+    int stillFor = 0;
+    for (int i = 0; i < boundSeconds * 4; ++i) {
+      usleep(250000);
+      const Cells now = BoardCells();
+      bool still = !now.empty() && now.size() == last.size();
+      for (size_t k = 0; still && k < now.size(); ++k) still = Distance(now[k], last[k]) <= kStill;
+      stillFor = still ? stillFor + 1 : 0;
+      last = now;
+      if (stillFor < 4) continue;
+      std::vector<std::array<int, 3>> looks;
+      for (const auto& cell : now) {
+        if (std::none_of(looks.begin(), looks.end(), [&](const auto& l) { return Distance(l, cell) <= kAlike; }))
+          looks.push_back(cell);
+      }
+      if (looks.size() >= 4) return now;
+    }
+    return {};
+  }
+  std::string UserFile(const std::string& name) const { return ReadFile(UserFolder() + "/" + name); }
+
+  int windowWidth = 0, windowHeight = 0;
+  double scale = 1;
+};
+
+TEST_F(MenuEndToEnd, ANewPlayerNamesHerselfPlaysTheStorySavesAndQuitsAndContinuesOnTheNextStart) {
+  Cells beforeEscape;
+  {
+    ProgramRunner game;
+    StartMenu(game);
+    // After the logos, no player yet: the name field (white) on the panel.
+    ASSERT_TRUE(WaitForScreen([&](const auto& rgb) {
+      const std::array<int, 3> p = Patch(rgb, 1650, 159);
+      return p[0] > 220 && p[1] > 220 && p[2] > 220;
+    })) << "no name entry";
+    OnScreen("xdotool type --delay 60 Annx");
+    OnScreen("xdotool key BackSpace");
+    Key("Return");
+    ASSERT_TRUE(game.WaitForLine("Game[GAME]: Setting profile to 'profile0'.")) << game.Text();
+    ASSERT_TRUE(MainMenuShown()) << "no main menu";
+    Click(1536, 414);  // Play Story
+    ASSERT_TRUE(WaitForScreen([&](const auto& rgb) { return ButtonAt(rgb, 1536, 225) && !ButtonAt(rgb, 1536, 900); }))
+        << "no difficulty";
+    Click(1536, 225);  // Normal
+    // The story's first page with its Skip button.
+    ASSERT_TRUE(WaitForScreen([&](const auto& rgb) { return ButtonAt(rgb, 1650, 1050); })) << "no briefing";
+    Click(1650, 1050);
+    beforeEscape = StillBoardCells(90);
+    ASSERT_FALSE(beforeEscape.empty()) << "the board was not filled and still";
+    Key("Escape");
+    // The pause panel come down over the meadow (its dark face near its foot), then its Save and
+    // quit.
+    ASSERT_TRUE(WaitForScreen([&](const auto& rgb) {
+      const std::array<int, 3> face = Patch(rgb, 660, 900);
+      return face[0] + face[1] + face[2] < 240 && ButtonAt(rgb, 960, 831);
+    })) << "no pause panel";
+    usleep(500000);
+    Click(960, 831);
+    ASSERT_TRUE(game.WaitForLine("Game[GAME]: Game saved.")) << game.Text();
+    ASSERT_TRUE(MainMenuShown()) << "no main menu after the save";
+    Click(1536, 900);  // Quit
+    EXPECT_EQ(game.WaitExit(), 0) << game.Text();
+  }
+  const std::string profile = UserFile("profile0.zsc");
+  std::vector<std::string> lines;
+  std::istringstream in(profile);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  EXPECT_EQ(lines.size(), 33u) << profile;
+  EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end())) << profile;
+  for (const char* line : {"sp \"PlayerName\" \"Ann\"", "sp \"Difficulty\" 0.0000000000", "sp \"IsStoryLevelInProgress\" 1.0000000000"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << profile;
+  EXPECT_TRUE(fs::exists(UserFolder() + "/profile0_level.zsc"));
+  EXPECT_EQ(ReadFile(ConfigPath()),
+            "screensize 960 600\r\nfullscreen 1\r\ncustomcursors 1\r\nSFXVolume 1.00\r\nMusicVolume 0.60\r\n"
+            "LastProfile profile0\r\n");
+
+  // The next start takes her up again; Continue brings back the board she left.
+  ProgramRunner game;
+  StartMenu(game);
+  ASSERT_TRUE(game.WaitForLine("Game[GAME]: Setting profile to 'profile0'.")) << game.Text();
+  ASSERT_TRUE(MainMenuShown()) << "no main menu";
+  Click(1536, 318);  // Continue Story
+  const Cells continued = StillBoardCells(90);
+  ASSERT_FALSE(continued.empty()) << "the board was not filled and still";
+  for (size_t k = 0; k < continued.size(); ++k)
+    EXPECT_LE(Distance(continued[k], beforeEscape[k]), kAlike) << "cell " << k / 6 << ", " << k % 6;
   Close(game);
 }
