@@ -226,7 +226,9 @@ void cMenuInterface::SetCheckImage(cButton* check, bool checked) {
 void cMenuInterface::OnVolumeBar(cInterfaceObject* sender, int32_t event, float a, bool sfx) {
   cInterface* root = cInterface::GetInstance();
   const VolumeBar& bar = screen == kScreenPause ? pauseBars[sfx ? 0 : 1] : optionBars[sfx ? 0 : 1];
-  cInterfaceObject* pressed = root ? root->GetPressedObject() : nullptr;
+  // The press itself goes only to the pressed widget: it counts even when the release came in
+  // the same frame, before the press was delivered (the root then holds no button any more).
+  cInterfaceObject* pressed = event == kEventMouseDown ? sender : root ? root->GetPressedObject() : nullptr;
   if (pressed != bar.bar && pressed != bar.frame) return;
   const float x = event == kEventMouseMove ? a : (root ? root->GetMousePosition().x : 0.0f) - ScreenLeft(sender);
   float v = (x - 60.0f) / 168.0f;

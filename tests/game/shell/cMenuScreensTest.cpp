@@ -508,8 +508,9 @@ std::pair<float, float> ScreenCorner(const cInterfaceObject* widget) {
 }
 
 // A press on the options' SFX bar and a drag along it, through the root interface as the window
-// gives them: the value follows the pointer, (x - 60) / 168 across the bar, clamped; the test
-// sound plays at the press and then at most every 0.2 s of the drag. The music bar is silent.
+// gives them: the value follows the pointer, (x - 60) / 168 across the bar, clamped, also for a
+// click released before its press was delivered; the test sound plays at the press and then at
+// most every 0.2 s of the drag. The music bar is silent.
 TEST(cMenuScreensTest, VolumeBarsFollowTheDraggedPointerAndOnlyTheSfxBarSoundsAtMostEveryFifthOfASecond) {
   static const cInterface::InputSources front = {[] { return true; }, [](uint8_t state[cInterface::kKeyCount]) {
                                                    std::memset(state, 0, cInterface::kKeyCount);
@@ -560,6 +561,12 @@ TEST(cMenuScreensTest, VolumeBarsFollowTheDraggedPointerAndOnlyTheSfxBarSoundsAt
     // Released, a move changes nothing.
     point(left + 60, top + 40);
     EXPECT_NEAR(volume(), 0.5f, 0.01f);
+    // A quick click: pressed and released before the next frame delivers the press.
+    point(left + 60 + 126, top + 40);
+    root->OnMouseDown(0);
+    root->OnMouseUp(0);
+    env.Frames(1);
+    EXPECT_NEAR(volume(), 0.75f, 0.01f);
     EXPECT_EQ(pressSounds, bar == 0 ? 1 : 0);
     EXPECT_EQ(dragSounds, 0);
     EXPECT_EQ(laterSounds, bar == 0 ? 1 : 0);
