@@ -913,9 +913,10 @@ class MenuEndToEnd : public DuelEndToEnd {
     left = field("X=") + static_cast<int>((windowWidth - 960 * scale) / 2);
     top = field("Y=") + static_cast<int>((windowHeight - 600 * scale) / 2);
   }
-  // An interface point (1920 x 1200 units) on the screen.
+  // An interface point (1920 x 1200 units) on the screen: the middle of its picture pixel.
   WindowPoint Unit(double x, double y) const {
-    return {left + static_cast<int>(x / 2 * scale), top + static_cast<int>(y / 2 * scale)};
+    return {left + static_cast<int>((std::floor(x / 2) + 0.5) * scale),
+            top + static_cast<int>((std::floor(y / 2) + 0.5) * scale)};
   }
   void Click(double x, double y) {
     const WindowPoint p = Unit(x, y);
@@ -1080,5 +1081,54 @@ TEST_F(MenuEndToEnd, ANewPlayerNamesHerselfPlaysTheStorySavesAndQuitsAndContinue
   ASSERT_FALSE(continued.empty()) << "the board was not filled and still";
   for (size_t k = 0; k < continued.size(); ++k)
     EXPECT_LE(Distance(continued[k], beforeEscape[k]), kAlike) << "cell " << k / 6 << ", " << k % 6;
+  Close(game);
+}
+
+TEST_F(MenuEndToEnd, TheOptionsTakeTheWindowOutOfFullScreenAndHalveTheSoundEffects) {
+  PutConfig("screensize 960 600\r\nfullscreen 1\r\ncustomcursors 1\r\nSFXVolume 1.00\r\nMusicVolume 0.60\r\n"
+            "LastProfile profile0\r\n");
+  fs::create_directories(UserFolder());
+  std::ofstream(UserFolder() + "/profile0.zsc", std::ios::binary) << "sp \"PlayerName\" \"Ann\"\r\nsp \"SFXVolume\" 1\r\n";
+  ProgramRunner game;
+  StartMenu(game);
+  ASSERT_TRUE(MainMenuShown()) << "no main menu";
+  Click(1536, 708);  // Options
+  // The options' SFX bar (full: red) where the main menu had nothing, and no Quit.
+  ASSERT_TRUE(WaitForScreen([&](const auto& rgb) {
+    const std::array<int, 3> bar = Patch(rgb, 1700, 184);
+    return bar[0] > 120 && bar[1] < 60 && !ButtonAt(rgb, 1536, 900);
+  })) << "no options";
+  usleep(500000);
+  Click(1497, 375);  // Full screen, ticked: untick it
+  Click(1736, 184);  // the SFX bar half way along
+  Click(1665, 1053);  // OK
+  // A 5:4 desktop: the 4:3 size, windowed.
+  std::string config;
+  for (int i = 0; i < 120 && config.find("fullscreen 0") == std::string::npos; ++i) {
+    usleep(250000);
+    config = ReadFile(ConfigPath());
+  }
+  EXPECT_EQ(config,
+            "screensize 800 600\r\nfullscreen 0\r\ncustomcursors 1\r\nSFXVolume 0.50\r\nMusicVolume 0.60\r\n"
+            "LastProfile profile0\r\n");
+  // The display was made again, in a window of its own.
+  std::string geometry;
+  for (int i = 0; i < 100 && geometry.find("WIDTH=800") == std::string::npos; ++i) {
+    usleep(100000);
+    const std::string found =
+        OnScreen("xdotool search --onlyvisible --pid " + std::to_string(game.Pid()) + " 2>/dev/null");
+    if (!found.empty()) geometry = OnScreen("xdotool getwindowgeometry --shell " + found.substr(0, found.find('\n')));
+  }
+  EXPECT_NE(geometry.find("WIDTH=800"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("HEIGHT=600"), std::string::npos) << geometry;
+  // The display starts again with the logos.
+  const int first = game.IndexOf("Loading brand logo 1.");
+  EXPECT_GE(first, 0) << game.Text();
+  bool again = false;
+  for (int i = 0; i < 40 && !again; ++i) {
+    game.WaitForLine("no such line", 250);
+    again = game.IndexOf("Loading brand logo 1.", first + 1) > first;
+  }
+  EXPECT_TRUE(again) << game.Text();
   Close(game);
 }
