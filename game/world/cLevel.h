@@ -756,6 +756,8 @@ class cLevel : public cModule {
   void StrikeRandomCell(int32_t mode);
   // Four beams from the cell's point, a units out along the diagonals.
   void LaunchSunbeams(int32_t row, int32_t column, int32_t subIndex, float a);
+  // A sunbeam's step k: the centre cell and its beams a units out at 0, then the four cells k away.
+  void SpreadSunbeam(int32_t row, int32_t column, int32_t k, int32_t mode, float a);
   // The running power-up's level: the profile's TokenLevel of its kind, or the challenge's.
   int32_t PowerUpLevel(cProfile* profile);
   void EndPowerUp(int32_t level);

@@ -43,18 +43,7 @@ void cLevel::StepPowerUp(float dt) {
         StrikeRandomCell(2);
         powerUpRate = level == 3 ? 0.14423077f : level == 2 ? 0.20833333f : 0.3125f;
       } else if (kind == 3) {
-        const int32_t k = powerUpStep;
-        const int32_t r = hoverRow;
-        const int32_t c = hoverColumn;
-        if (k == 0) {
-          SendMatchedTokens(r, c, 3);
-          LaunchSunbeams(r, c, 3, static_cast<float>(level + 1) * GetTileSize());
-        } else {
-          SendMatchedTokens(r - k, c, 3);
-          SendMatchedTokens(r + k, c, 3);
-          SendMatchedTokens(r, c - k, 3);
-          SendMatchedTokens(r, c + k, 3);
-        }
+        SpreadSunbeam(hoverRow, hoverColumn, powerUpStep, 3, static_cast<float>(level + 1) * GetTileSize());
         ++powerUpStep;
         powerUpRate = level == 3 ? 0.1875f : level == 2 ? 0.234375f : 0.3125f;
       }

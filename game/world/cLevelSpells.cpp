@@ -120,6 +120,18 @@ void cLevel::StrikeRandomCell(int32_t mode) {
   }
 }
 
+void cLevel::SpreadSunbeam(int32_t row, int32_t column, int32_t k, int32_t mode, float a) {
+  if (k == 0) {
+    SendMatchedTokens(row, column, mode);
+    LaunchSunbeams(row, column, mode, a);
+    return;
+  }
+  SendMatchedTokens(row - k, column, mode);
+  SendMatchedTokens(row + k, column, mode);
+  SendMatchedTokens(row, column - k, mode);
+  SendMatchedTokens(row, column + k, mode);
+}
+
 void cLevel::LaunchSunbeams(int32_t row, int32_t column, int32_t subIndex, float a) {
   cGameWorld* world = cGame::CurrentWorld();
   cVector3 at;
@@ -437,16 +449,7 @@ void cLevel::SpellStep(int32_t slot) {
       break;
     }
     case 18: {
-      const int32_t k = enemySpellStep;
-      if (k == 0) {
-        SendMatchedTokens(row, column, 18);
-        LaunchSunbeams(row, column, 18, 3.0f * GetTileSize());
-      } else {
-        SendMatchedTokens(row - k, column, 18);
-        SendMatchedTokens(row + k, column, 18);
-        SendMatchedTokens(row, column - k, 18);
-        SendMatchedTokens(row, column + k, 18);
-      }
+      SpreadSunbeam(row, column, enemySpellStep, 18, 3.0f * GetTileSize());
       ++enemySpellStep;
       enemySpellStepTimer[slot] = kSunbeamStep;
       break;
