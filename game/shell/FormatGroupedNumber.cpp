@@ -4,15 +4,17 @@
 
 cString FormatGroupedNumber(int32_t value) {
   const cString separator = cInterpreter::GetText("THOUSANDSEPARATOR");
-  cString out;
+  // A negative number is its sign before the grouped magnitude (the lowest one's too).
+  const int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
+  cString out = value < 0 ? "-" : "";
   bool first = true;
-  for (const int32_t unit : {1000000000, 1000000, 1000}) {
-    if (value < unit) continue;
-    out += cString::FromInt((value / unit) % 1000, first ? 0 : -3);
+  for (const int64_t unit : {1000000000LL, 1000000LL, 1000LL}) {
+    if (magnitude < unit) continue;
+    out += cString::FromInt(static_cast<int32_t>((magnitude / unit) % 1000), first ? 0 : -3);
     out += separator;
     first = false;
   }
-  out += cString::FromInt(value % 1000, first ? 0 : -3);
+  out += cString::FromInt(static_cast<int32_t>(magnitude % 1000), first ? 0 : -3);
   return out;
 }
 

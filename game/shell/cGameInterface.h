@@ -303,5 +303,14 @@ class cGameInterface : public cInterfaceObject, public cEventHandler {
   std::atomic<bool> frameUpdateHeld{false};
 
   // ---- The frame update and the events ----
+  // The frame's tests read the bars and the slots through this.
+  friend struct cGameInterfaceFrameProbe;
+  // The survival enemy's end (step 18) and the statistics text (step 22).
+  void EndSurvivalEnemy(float dt);
+  void ShowStatisticsText(float dt);
+  // A click while playing: the skip button, or a power-up slot's button.
+  void OnClick(cInterfaceObject* sender);
+  // The selected slot's targeting cancelled: nothing selected, the level back to no target.
+  void CancelSelection(cLevel* level);
   // ---- end of the frame update and the events ----
 };
