@@ -5,8 +5,8 @@
 // properties). The first byte makes the level a battle, timed or survival one (or leaves its type
 // to the script) and the first line is also the language's stage text. Then the queue's
 // synchronous pass and 300 frames of 0.05 s with the events that end waits and stages (a push, a
-// skip, full mana, the enemy gone, the level's end, a win); then the level saved, its save loaded
-// into a fresh level and played for a while, and saved again.
+// skip, full mana, the enemy gone, the level's end, a win) and clicks on the power-up slots; then
+// the level saved, its save loaded into a fresh level and played for a while, and saved again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +24,7 @@
 #include "game/world/cLevel.h"
 #include "scene/cParticleSystem.h"
 #include "tests/fuzz/FuzzSceneSupport.h"
+#include "tests/game/shell/GameInterfaceFrameProbe.h"
 
 namespace {
 
@@ -96,6 +97,11 @@ void Play(cLevel* level, cGameWorld* world, int frames) {
     if (frame == 250) world->GetInterface()->SetMode(cGameInterface::kModeLevelEnd);
     level->Update(0.05f);
     world->Update(0.05f, 0.05f);
+    // The power-up slots clicked in turn, whatever the lines put there.
+    if (frame % 30 == 15) {
+      cGameInterfaceFrameProbe hud{world->GetInterface()};
+      hud.hud->OnEvent(hud.powerUpButton(frame / 30 % 3), cInterfaceObject::kEventClick, 0, 0.0f, 0.0f, nullptr);
+    }
     world->GetInterface()->Update(0.05f, 0.05f);
   }
 }

@@ -1,0 +1,192 @@
+// The in-game interface drawn by the GL backend in a 480 x 270 window (W = 2133 units, 0.225
+// pixels a unit) on a battle level, with flat-colour pictures: white bars, a clear mana frame,
+// and a bottom bar whose 128-texel picture is red on its left half and green on its right.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/cFileSystem.h"
+#include "core/cInterpreter.h"
+#include "core/cSoundManager.h"
+#include "game/entities/ceActor.h"
+#include "game/shell/cGame.h"
+#include "game/shell/cProfile.h"
+#include "game/world/cGameWorld.h"
+#include "game/world/cLevel.h"
+#include "gui/cFader.h"
+#include "gui/cInterface.h"
+#include "platform/audio.h"
+#include "platform/gpu.h"
+#include "render/cRenderer.h"
+#include "tests/core/ScriptTestSupport.h"
+#include "tests/game/entities/ActorTestSupport.h"
+#include "tests/game/shell/GameInterfaceFrameProbe.h"
+#include "tests/platform/PixelTestSupport.h"
+#include "tools/common/ZtxHeader.h"
+
+namespace {
+
+std::string Flat(int w, int h, uint32_t argb) {
+  std::string out;
+  imageencode::AppendZtxHeader(out, uint32_t(w), uint32_t(h), uint32_t(w), uint32_t(h));
+  for (int i = 0; i < w * h; ++i) {
+    for (int shift : {0, 8, 16, 24}) out.push_back(static_cast<char>((argb >> shift) & 0xFF));
+  }
+  return out;
+}
+
+// 128 x 8 texels: red on the left half, green on the right.
+std::string Halves() {
+  std::string out;
+  imageencode::AppendZtxHeader(out, 128, 8, 128, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      const uint32_t argb = x < 64 ? 0xFFC02020u : 0xFF20C020u;
+      for (int shift : {0, 8, 16, 24}) out.push_back(static_cast<char>((argb >> shift) & 0xFF));
+    }
+  }
+  return out;
+}
+
+uint32_t R(uint32_t p) { return (p >> 16) & 0xFF; }
+uint32_t G(uint32_t p) { return (p >> 8) & 0xFF; }
+uint32_t B(uint32_t p) { return p & 0xFF; }
+
+constexpr float kPixelsPerUnit = 270.0f / 1200.0f;
+
+bool PlayerBar(uint32_t p) { return B(p) > 0xC0 && G(p) < 0x40 && R(p) > 0x60; }  // 0xFF9000FF
+bool EnemyBar(uint32_t p) { return G(p) > 0xC0 && B(p) < 0x40 && R(p) > 0x80; }   // 0xFFAFFF00
+bool Gauge(uint32_t p) { return G(p) > 0xC0 && R(p) < 0x50; }                      // 0xFE20E020
+
+// The first pixel of the row (or column) from `from` towards `to` that is not like the one at from.
+template <class Like>
+int EdgeAlongRow(int y, int from, int to, Like like) {
+  const int step = to > from ? 1 : -1;
+  for (int x = from; x != to; x += step) {
+    if (!like(qvtest::ReadPixel(GetDevice(), x, y))) return x;
+  }
+  return to;
+}
+template <class Like>
+int EdgeAlongColumn(int x, int from, int to, Like like) {
+  const int step = to > from ? 1 : -1;
+  for (int y = from; y != to; y += step) {
+    if (!like(qvtest::ReadPixel(GetDevice(), x, y))) return y;
+  }
+  return to;
+}
+
+TEST(cGameInterfacePixelTest, TheGaugesEdgesAndTheBottomBarsRepeatingPicture) {
+  QV_REQUIRE_DISPLAY();
+  scripttest::TempWorkFolder folder;
+  folder.Write("Textures/gui/main/bottom_bar.ztx", Halves());
+  folder.Write("Textures/gui/main/mana_bar.ztx", Flat(64, 32, 0xFFFFFFFFu));
+  folder.Write("Textures/gui/main/mana_b_bar.ztx", Flat(128, 128, 0xFFFFFFFFu));
+  for (const char* clear : {"mana_a", "mana_a_frozen", "mana_b", "mana_b_glow"}) {
+    folder.Write(std::string("Textures/gui/main/") + clear + ".ztx", Flat(64, 64, 0x00000000u));
+  }
+  for (const char* file : {"duellist.z3dt", "duellist_stand.zant", "duellist_act.zant"}) {
+    folder.Write(std::string("Models/actors/") + file, entitytest::ReadEntityFixture(file));
+  }
+  folder.Write("Scripts/actors/rival.zsc", entitytest::ReadEntityFixture("rival.zsc"));
+  cDisplaySettings settings;
+  settings.customCursors = false;
+  SetDisplaySettings(settings);
+  cFileSystem files;
+  cInterpreter interpreter;
+  cRenderer* renderer = new cRenderer();
+  platform::Gpu* gpu = platform::CreateGpu(platform::GpuBackend::OpenGL);
+  ASSERT_NE(gpu, nullptr) << "the GL backend does not start";
+  renderer->InitDirect3D(gpu);
+  renderer->Init("Quillaven", 480, 270, true);
+  ASSERT_TRUE(renderer->IsDeviceReady()) << "no GL device";
+  ASSERT_EQ(renderer->GetVirtualWidth(), 2133);
+  cInterface* root = new cInterface();
+  root->Init();
+  root->GetTopFader()->FadeOut(0.0f);
+  {
+    cSoundManager sound(platform::OpenSilentAudioDevice());
+    cGame game;
+    cLevel level;
+    cProfile profile;
+    level.SetStringProperty("Type", "battle");
+    level.SetProperty("ManaAmount", 100.0f, 0);
+    level.SetPlayerMana(30.0f);
+    level.SetEnemyMana(12.0f);
+    level.SetEnemySpellCharge(0.5f);
+    auto* world = new cGameWorld;
+    world->CreatePrototypes();
+    world->SetSetUp(true);
+    auto* enemy = static_cast<ceActor*>(world->SpawnEntity("enemy", "ACTOR"));
+    ASSERT_NE(enemy, nullptr);
+    ceActor::SetActorClass(enemy, "rival", false);
+    enemy->SetProperty("MaxMana", 30.0f, 0);
+    enemy->SetStringProperty("WandColor", "ff20e020");
+    world->SetActors(nullptr, enemy);
+    game.SetWorld(world);
+    game.SetLevel(&level);
+    game.SetProfile(&profile);
+    cGameInterface* hud = world->GetInterface();
+    cGameInterfaceFrameProbe probe{hud};
+    hud->SetHidden(false);
+    hud->SetMode(cGameInterface::kModePlaying);
+    world->SetPaused(false);
+
+    // The player's bar at 30 and then 100 of 100: (mana / 100 x 0.655 + 0.107) x 768 units from
+    // x = 16. Measured on a row above the bottom bar (y 1022), where the bar shows over black, and
+    // while the low warning's flash is at the bottom of its blink (clock 1.5 mod 2).
+    const int row = static_cast<int>(1022 * kPixelsPerUnit);
+    for (const float mana : {30.0f, 100.0f}) {
+      SCOPED_TRACE(mana);
+      level.SetPlayerMana(mana);
+      for (int frame = 0; frame < 400 && !(probe.clock() > 9.0f && std::fmod(probe.clock(), 2.0f) > 1.5f); ++frame) {
+        renderer->RenderFrame(0.05f);
+      }
+      const float right = (16.0f + (mana / 100.0f * 0.655f + 0.107f) * 768.0f) * kPixelsPerUnit;
+      EXPECT_NEAR(EdgeAlongRow(row, 20, 300, PlayerBar), right, 1.0f);
+      EXPECT_NEAR(EdgeAlongRow(row, 20, -1, PlayerBar), 16.0f * kPixelsPerUnit, 1.0f);
+      probe.clock() = 0.0f;
+    }
+    // At rest (shown = held mana) the colour is the bar's own.
+    EXPECT_PIXEL_NEAR(qvtest::ReadPixel(GetDevice(), 60, row), 0xFF9000FFu, 4);
+
+    // The enemy's bar at 40 % fills from x = W - 6 leftwards; its spell gauge at half charge
+    // stands 64 units high from y = 1049 (in the bottom bar at 1075: (1 - 0.5) x 128 - 90 = -26).
+    const float left = (2133.0f - (0.4f * 0.655f + 0.107f) * 768.0f - 6.0f) * kPixelsPerUnit;
+    EXPECT_NEAR(EdgeAlongRow(row, 470, 300, EnemyBar) + 1, left, 1.0f);
+    EXPECT_PIXEL_NEAR(qvtest::ReadPixel(GetDevice(), 470, row), 0xFFAFFF00u, 4);
+    const int column = static_cast<int>((2133.0f - 220.0f + 64.0f) * kPixelsPerUnit);
+    const int gaugeMiddle = static_cast<int>(1081 * kPixelsPerUnit);
+    ASSERT_TRUE(Gauge(qvtest::ReadPixel(GetDevice(), column, gaugeMiddle)))
+        << std::hex << qvtest::ReadPixel(GetDevice(), column, gaugeMiddle);
+    EXPECT_NEAR(EdgeAlongColumn(column, gaugeMiddle, 200, Gauge) + 1, 1049.0f * kPixelsPerUnit, 1.0f);
+    EXPECT_NEAR(EdgeAlongColumn(column, gaugeMiddle, 269, Gauge), 1113.0f * kPixelsPerUnit, 1.0f);
+
+    // The bottom bar's picture repeats every 128 units across the whole width W + 1: between the
+    // bars, and in the last pixel column beyond the enemy's bar.
+    const int barRow = static_cast<int>(1180 * kPixelsPerUnit);
+    int checked = 0;
+    for (int x = 0; x < 480; ++x) {
+      if (x > 3 && (x < 140 || x > 410) && x != 479) continue;
+      const float unit = (static_cast<float>(x) + 0.5f) / kPixelsPerUnit;
+      const float phase = std::fmod(unit, 128.0f);
+      if (std::fabs(phase - 64.0f) < 8.0f || phase < 8.0f || phase > 120.0f) continue;
+      const uint32_t p = qvtest::ReadPixel(GetDevice(), x, barRow);
+      SCOPED_TRACE(x);
+      EXPECT_PIXEL_NEAR(p | 0xFF000000u, phase < 64.0f ? 0xFFC02020u : 0xFF20C020u, 6);
+      ++checked;
+    }
+    EXPECT_GT(checked, 30);
+
+    game.SetWorld(nullptr);
+    game.SetLevel(nullptr);
+    game.SetProfile(nullptr);
+    delete world;
+  }
+  delete root;
+  delete renderer;
+  SetDisplaySettings(cDisplaySettings{});
+}
+
+}  // namespace
