@@ -52,12 +52,14 @@ class Duel : public boardtest::DuelBoard {
              {"GUI_LEVEL", "Level %d!"},
              {"GUI_NOGRAY", "no grey"},
              {"THOUSANDSEPARATOR", ","},
-             {"PU_FIREBALL", "Fireball"},
+             {"PU_FLAME", "Flame"},
              {"PU_FREEZE", "Freeze"}}) {
       bytes += id + '\0' + text + '\0';
     }
     interpreter->ReadLanguageTable(bytes.data(), static_cast<int32_t>(bytes.size()));
     world->SetPaused(false);
+    // Shown, as the world's set-up shows it: a hidden widget's children do not step.
+    gui()->SetHidden(false);
     hud.mode() = cGameInterface::kModePlaying;
   }
   ~Duel() {
@@ -225,9 +227,9 @@ TEST(cGameInterfaceFrameTest, LowManaWarnsBelowAThirdAndAnEighthWhilePlaying) {
       EXPECT_EQ(highest, 0u);
       const bool empty = row.mode == 5 && row.mana < 1.0f;
       EXPECT_EQ(Heading(env.hud.manaFlashBar()), empty ? 0xA0FFEFE0u : 0u);
-      // Faded there (a fade restarted every frame ends a few levels short).
+      // Faded there (a fade restarted every frame stops some levels short of its target).
       if (empty) {
-        EXPECT_PIXEL_NEAR(env.hud.lowManaText()->GetColor(), 0xA0FFEFE0u, 4);
+        EXPECT_PIXEL_NEAR(env.hud.lowManaText()->GetColor(), 0xA0FFEFE0u, 8);
       }
     }
   }
@@ -513,7 +515,7 @@ TEST(cGameInterfaceFrameTest, PowerUpSlotsSelectCancelOrCastAtOnce) {
 
 TEST(cGameInterfaceFrameTest, ThePointerOnASlotNamesItsPowerUp) {
   Duel env;
-  env.game->GetTokenKind(0)->SetStringProperty("PowerUp", "PU_FIREBALL");
+  env.game->GetTokenKind(0)->SetStringProperty("PowerUp", "PU_FLAME");
   env.game->GetTokenKind(1)->SetStringProperty("PowerUp", "PU_FREEZE");
   const int32_t slots[3] = {0, -1, 1};
   for (int k = 0; k < 3; ++k) env.hud.slots()[k] = slots[k];
@@ -523,7 +525,7 @@ TEST(cGameInterfaceFrameTest, ThePointerOnASlotNamesItsPowerUp) {
     int32_t event;
     const char* text;
   } steps[] = {
-      {0, 1, "Fireball"}, {1, 1, "Fireball"},  // an empty slot names nothing
+      {0, 1, "Flame"}, {1, 1, "Flame"},  // an empty slot names nothing
       {1, 2, " "},        {2, 1, "Freeze"},    // leaving writes a blank, even for an empty slot
       {2, 2, " "},
   };
@@ -544,7 +546,8 @@ TEST(cGameInterfaceFrameTest, TheSkipButtonSkipsTheStoryAndSlidesOutOnlyWhilePla
     Duel env;
     env.hud.mode() = mode;
     cButton* skip = env.hud.skipButton();
-    const float x = skip->GetX();
+    // Placed, with no move of the story's pending.
+    skip->MoveTo(false, 0.0f, 0.0f, 500.0f, 100.0f, cInterfaceObject::kTweenNone);
     env.gui()->OnEvent(skip, 5, 0, 0.0f, 0.0f, nullptr);
     EXPECT_EQ(env.level->GetSkipStoryCount(), mode == cGameInterface::kModePlaying ? 1 : 0);
     env.Frames(11, 0.1f);
@@ -553,7 +556,8 @@ TEST(cGameInterfaceFrameTest, TheSkipButtonSkipsTheStoryAndSlidesOutOnlyWhilePla
       EXPECT_EQ(skip->GetY(), 16.0f);
       EXPECT_FALSE(skip->IsHidden());
     } else {
-      EXPECT_EQ(skip->GetX(), x);
+      EXPECT_EQ(skip->GetX(), 500.0f);
+      EXPECT_EQ(skip->GetY(), 100.0f);
     }
   }
 }

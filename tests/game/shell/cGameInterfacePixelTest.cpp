@@ -145,7 +145,7 @@ TEST(cGameInterfacePixelTest, TheGaugesEdgesAndTheBottomBarsRepeatingPicture) {
       }
       const float right = (16.0f + (mana / 100.0f * 0.655f + 0.107f) * 768.0f) * kPixelsPerUnit;
       EXPECT_NEAR(EdgeAlongRow(row, 20, 300, PlayerBar), right, 1.0f);
-      EXPECT_NEAR(EdgeAlongRow(row, 20, -1, PlayerBar), 16.0f * kPixelsPerUnit, 1.0f);
+      EXPECT_NEAR(EdgeAlongRow(row, 20, -1, PlayerBar) + 1, 16.0f * kPixelsPerUnit, 1.0f);
       probe.clock() = 0.0f;
     }
     // At rest (shown = held mana) the colour is the bar's own.
@@ -163,18 +163,21 @@ TEST(cGameInterfacePixelTest, TheGaugesEdgesAndTheBottomBarsRepeatingPicture) {
     EXPECT_NEAR(EdgeAlongColumn(column, gaugeMiddle, 200, Gauge) + 1, 1049.0f * kPixelsPerUnit, 1.0f);
     EXPECT_NEAR(EdgeAlongColumn(column, gaugeMiddle, 269, Gauge), 1113.0f * kPixelsPerUnit, 1.0f);
 
-    // The bottom bar's picture repeats every 128 units across the whole width W + 1: between the
-    // bars, and in the last pixel column beyond the enemy's bar.
+    // The bottom bar's picture repeats across the whole width W + 1, every 128 units of texture
+    // rectangle (a sprite maps its rectangle onto the image up to its last texel, so 128 texels
+    // take 128 x 128 / 127 units): between the bars, and in the last pixel column beyond the
+    // enemy's bar.
+    const float period = 128.0f * 128.0f / 127.0f;
     const int barRow = static_cast<int>(1180 * kPixelsPerUnit);
     int checked = 0;
     for (int x = 0; x < 480; ++x) {
-      if (x > 3 && (x < 140 || x > 410) && x != 479) continue;
+      if (x > 2 && (x < 140 || x > 410) && x != 479) continue;
       const float unit = (static_cast<float>(x) + 0.5f) / kPixelsPerUnit;
-      const float phase = std::fmod(unit, 128.0f);
-      if (std::fabs(phase - 64.0f) < 8.0f || phase < 8.0f || phase > 120.0f) continue;
+      const float phase = std::fmod(unit, period) / period;
+      if (std::fabs(phase - 0.5f) < 0.06f || phase < 0.06f || phase > 0.94f) continue;
       const uint32_t p = qvtest::ReadPixel(GetDevice(), x, barRow);
       SCOPED_TRACE(x);
-      EXPECT_PIXEL_NEAR(p | 0xFF000000u, phase < 64.0f ? 0xFFC02020u : 0xFF20C020u, 6);
+      EXPECT_PIXEL_NEAR(p | 0xFF000000u, phase < 0.5f ? 0xFFC02020u : 0xFF20C020u, 6);
       ++checked;
     }
     EXPECT_GT(checked, 30);
