@@ -63,7 +63,7 @@ bool MenuOpen() {
 }
 
 // The flash behind a bar while its mana runs low: steady when (almost) empty, blinking at 1 Hz
-// below an eighth and at 0.5 Hz below a third, fading out above. True below a third.
+// below an eighth and at 0.5 Hz below a third, fading out above.
 void FlashLowMana(ciImagePanel* flash, float shown, float maximum, float clock) {
   if (!flash) return;
   if (shown < 1.0f) {
@@ -77,7 +77,7 @@ void FlashLowMana(ciImagePanel* flash, float shown, float maximum, float clock) 
   }
 }
 
-// Size and the part of the picture a bar shows for the fill ratio u.
+// The part of a bar's width (and of its picture) shown for a fill ratio.
 float BarFill(float ratio) { return ratio * kBarSpan + kBarEmpty; }
 
 }  // namespace
