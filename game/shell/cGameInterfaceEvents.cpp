@@ -90,7 +90,8 @@ void cGameInterface::OnClick(cInterfaceObject* sender) {
       level->SetHover(cLevel::kHoverCell, 0, 0, 0);
       level->PushToken();
       level->SetTargetMode(2, kind);
-      powerUpSlots[k] = -1;
+      // The slot empties, its button with it.
+      SetPowerUpSlot(k, -1);
       selectedPowerUpSlot = -1;
     }
   }
