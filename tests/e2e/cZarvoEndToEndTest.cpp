@@ -709,6 +709,93 @@ TEST_F(DemoDuelEndToEnd, WhileThePlayerWaitsTheRivalPushesTokensAcrossTheBoard) 
   Close(game);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The in-game interface on a potion level of the demo world: the vials of kinds 0 and 2, and the
+// blizzard in power-up slot 0 for the current player.
+
+TEST_F(InterfaceEndToEnd, APotionLevelsVialsShowTheirKindsAndTheBlizzardInSlotZeroCastsAtOnce) {
+  // Named before "level_3_01", whose later potion levels take their vials' kinds from the profile.
+  PutData("Scripts/levels/hud_potion.zsc",
+          "sp \"World\" \"meadow_01\"\r\nsp \"Type\" \"potion\"\r\nsp \"Enemy\" \"\"\r\n"
+          "sp \"SpecialTaskParam0\" 0\r\nsp \"SpecialTaskParam1\" 2\r\nsp \"SpecialTaskParam2\" 40\r\n"
+          "sp \"ManaAmount\" 100\r\nsp \"ManaTimeRate\" 0.35\r\nsp \"BoardSize\" 50\r\nsp \"BoardGap\" 1\r\n"
+          "sp \"BoardTokenCount\" 6\r\nsp \"BoardCenter\" 0 0 0\r\n"
+          "Script \"setlight 0 ff9cb4c8 ff58606a fffff2dc 0.9 60 0 30 250 800\"\r\n"
+          "Script \"tokenchance 0 100\"\r\nScript \"tokenchance 1 100\"\r\nScript \"tokenchance 2 100\"\r\n"
+          "Script \"tokenchance 3 100\"\r\nScript \"initparams 100\"\r\nScript \"waitforload\"\r\n"
+          "Script \"boardinit 0\"\r\nScript \"generateboard\"\r\nScript \"start\"\r\nScript \"wait 5\"\r\n"
+          "Script \"setpowerups 1 -1 -1\"\r\n");
+  ASSERT_TRUE((RunFolder{root_, work_}).StartOn("hud_potion"));
+  fs::create_directories(UserFolder());
+  std::ofstream(UserFolder() + "/profile0.zsc", std::ios::binary) << "sp \"PlayerName\" \"Tester\"\r\n";
+  ProgramRunner peer;
+  ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
+  ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
+  ProgramRunner game;
+  StartWindowed(game, "LastProfile profile0\r\n", true);
+  MoveTo(900, 60);
+
+  // The bulbs of the vials (vial k's picture at (W - 352 - 256k, 819) units, its bulb round
+  // (216, 262) of it), off their highlight: the dragon's orange in vial 0, the basilisk's green
+  // in vial 1, once the bottom bar is in.
+  auto reddish = [](uint32_t p) {
+    return ((p >> 16) & 0xFF) > ((p >> 8) & 0xFF) + 0x30 && ((p >> 16) & 0xFF) > (p & 0xFF) + 0x40;
+  };
+  auto greenish = [](uint32_t p) {
+    return ((p >> 8) & 0xFF) > ((p >> 16) & 0xFF) + 0x30 && ((p >> 8) & 0xFF) > (p & 0xFF) + 0x30;
+  };
+  bool vials = false;
+  uint32_t vial0 = 0, vial1 = 0;
+  for (int i = 0; i < 120 && !vials; ++i) {
+    usleep(500000);
+    const std::vector<uint8_t> rgb = screen.Screenshot();
+    vial0 = screen.PixelOf(rgb, left + (1568 + 256) / 2, top + (819 + 302) / 2);
+    vial1 = screen.PixelOf(rgb, left + (1312 + 256) / 2, top + (819 + 302) / 2);
+    vials = reddish(vial0) && greenish(vial1);
+  }
+  EXPECT_TRUE(vials) << std::hex << vial0 << " " << vial1;
+
+  // The board, a box round the middle of the window sampled every 6 pixels, before and after a
+  // click on slot 0 (its button at (173, 986) units, 128 square): still before (the setpowerups
+  // line has run), changed after, with no enemy to move a token.
+  auto board = [&] {
+    const std::vector<uint8_t> rgb = screen.Screenshot();
+    std::vector<uint32_t> out;
+    for (int y = 150; y < 450; y += 6) {
+      for (int x = 280; x < 680; x += 6) out.push_back(screen.PixelOf(rgb, left + x, top + y));
+    }
+    return out;
+  };
+  auto changed = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += !Near(a[i], b[i], 48);
+    return n;
+  };
+  // The pointer rests on the slot first (leaving the board changes what it shows), while the
+  // level's script fills the slot 5 s after the start.
+  MoveTo((173 + 64) / 2, (986 + 64) / 2);
+  usleep(6000000);
+  std::vector<uint32_t> before = board();
+  bool still = false;
+  for (int i = 0; i < 40 && !still; ++i) {
+    usleep(500000);
+    const std::vector<uint32_t> now = board();
+    still = changed(before, now) < 20;
+    before = now;
+  }
+  ASSERT_TRUE(still) << "the board did not settle";
+  OnScreen("xdotool click --window " + window + " 1");
+  // Six seconds on, the blast's particles are gone and the cells it hit show their change (left
+  // alone, the board drifts by some 50 samples in that time, with the light).
+  usleep(6000000);
+  EXPECT_GT(changed(before, board()), 120) << "no cell changed after the cast";
+  for (const std::string& line : game.Lines()) {
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Cannot"), std::string::npos) << line;
+  }
+  Close(game);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
