@@ -9,7 +9,6 @@
 #include "core/cInterpreter.h"
 #include "core/cSoundManager.h"
 #include "game/entities/ceActor.h"
-#include "game/shell/FormatGroupedNumber.h"
 #include "game/shell/cGame.h"
 #include "game/shell/cGameInterface.h"
 #include "game/shell/cMenuInterface.h"
@@ -219,8 +218,9 @@ void cGameInterface::ShowChallenge(float dt) {
     EndSurvivalEnemy(dt);
   }
   if (challengeText) {
-    challengeText->SetText(
-        FillFormat(cInterpreter::GetText("GUI_LEVEL"), cString::FromInt(TruncToInt(level->GetProperty("Challenge_Level", 0)))));
+    // The language's format with the stage in place of its first conversion, however long.
+    const cString stage = cString::FromInt(TruncToInt(level->GetProperty("Challenge_Level", 0)));
+    challengeText->SetText(cLevel::SubstituteFirstConversion(cInterpreter::GetText("GUI_LEVEL"), stage));
   }
   const float score = level->GetProperty("Challenge_Score", 0);
   displayedChallengeScore = Follow(displayedChallengeScore, score, dt, 4.0f);

@@ -401,17 +401,18 @@ TEST(cGameInterfaceTest, EachModeSetsItselfUpByItsTable) {
          cInterfaceObject* bar = p.Widget("bottomBar");
          EXPECT_TRUE(bar->IsMoving());
          EXPECT_TRUE(Shown(bar));
-         env.Frames(10);
-         EXPECT_FLOAT_EQ(bar->GetY(), 1075.0f);
+         // Before the frames, whose enemy display moves the shown mana and fades the glow out.
+         EXPECT_FLOAT_EQ(p.DisplayedEnemyMana(), 2.0f);
          for (const char* w : {"enemyManaFlashBar", "enemyManaBar", "enemyManaFrame", "enemySpellBar", "enemySpellGlow"}) {
            EXPECT_TRUE(Shown(p.Widget(w))) << w;
          }
+         env.Frames(10);
+         EXPECT_FLOAT_EQ(bar->GetY(), 1075.0f);
          for (const char* w : {"vials0", "vialBars1", "scrollPanel", "scorePanel", "challengeText"}) {
            EXPECT_FALSE(Shown(p.Widget(w))) << w;
          }
          // The wand's colour one step less opaque.
          EXPECT_EQ(p.Panel("enemySpellBar")->GetColor(), 0xFE102030u);
-         EXPECT_FLOAT_EQ(p.DisplayedEnemyMana(), 2.0f);
          EXPECT_FALSE(env.hud()->IsLevelWon());
        }},
       {"battle without an enemy keeps the gauge's colour", 2, 5, false, "battle", -1, -1, nullptr, 7.0f, 3, false,
