@@ -28,6 +28,8 @@ constexpr int32_t kGreyKind = 6;
 void cGameInterface::OnEvent(cInterfaceObject* sender, int32_t event, int32_t userId, float a, float b, void*) {
   // The record of what the world passed on, which the world's tests read.
   events.Add({event, userId, a, b});
+  // Only the HUD's own widgets are acted on.
+  if (!sender) return;
   switch (event) {
     case kEventMouseEnter:
       for (int32_t k = 0; k < kPowerUpSlotCount; ++k) {
@@ -59,7 +61,7 @@ void cGameInterface::OnClick(cInterfaceObject* sender) {
   cProfile* profile = game ? game->GetProfile() : nullptr;
   if (!level || !profile) return;
   for (int32_t k = 0; k < kPowerUpSlotCount; ++k) {
-    if (sender != powerUpButtons[k] || !sender) continue;
+    if (sender != powerUpButtons[k]) continue;
     if (selectedPowerUpSlot == k) {
       CancelSelection(level);
       continue;

@@ -86,9 +86,12 @@ void cGameInterface::Update(float stepDt, float frameDt) {
   if (IsFrameUpdateHeld()) return;
   const float dt = stepDt;
   cGame* game = cGame::GetGame();
-  const bool ready = game && game->GetWorld() && game->GetLevel() && game->GetProfile() &&
-                     game->GetState() != cGame::kStateLoadScreen;
-  if (ready) {
+  const bool staged = game && game->GetWorld() && game->GetLevel() && game->GetState() != cGame::kStateLoadScreen;
+  if (staged && !game->GetProfile()) {
+    // A level played without a current player (the editor's start-up plays one) still leaves its
+    // intro: its script runs only once the HUD plays.
+    CountDownMode(dt);
+  } else if (staged) {
     HoldEndOfLevel(dt);
     if ((mode == kModePlaying || mode == kModeLevelEnd) && !MenuOpen()) AnnounceAchievements(dt);
     AdvanceClock(dt);

@@ -294,10 +294,14 @@ TEST(cGameInterfaceFrameTest, TheModeTimerWaitsForTheWorldAndTheLoad) {
   env.Frames(2, 0.25f);
   EXPECT_NEAR(hud->GetX(), x0 + 100.0f, 1e-3f);
   EXPECT_EQ(env.hud.clock(), clock + 0.5f);
-  // Without a profile likewise only the tweens.
+  // Without a current player only the mode timer runs besides the tweens: the level's script
+  // waits for play.
   env.game->SetProfile(nullptr);
+  env.hud.displayedMana() = 3.0f;
   env.Frames(1, 0.25f);
   EXPECT_EQ(env.hud.clock(), clock + 0.5f);
+  EXPECT_EQ(env.hud.displayedMana(), 3.0f);
+  EXPECT_EQ(env.hud.modeTimer(), 0.25f);
   env.game->SetProfile(env.profile.get());
 }
 
