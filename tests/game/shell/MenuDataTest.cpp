@@ -1,6 +1,6 @@
-// The menu on the shipped data, in the whole program on the recording device: every widget that
-// takes its picture's size (image panels, image buttons) found its picture, on every screen and
-// at the small and a larger window size.
+// The menu and the in-game interface on the shipped data, in the whole program on the recording
+// device: every widget that takes its picture's size (image panels, image buttons) found its
+// picture, on every screen and at the small and a larger window size.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,8 @@
 
 #include "game/shell/cGame.h"
 #include "game/shell/cMenuInterface.h"
+#include "game/shell/cGameInterface.h"
+#include "game/world/cGameWorld.h"
 #include "gui/cButton.h"
 #include "gui/ciImagePanel.h"
 #include "render/cTexture.h"
@@ -40,7 +42,7 @@ void ExpectEveryPictureFound(cInterfaceObject* root, const std::string& where) {
   for (const std::string& e : empty) ADD_FAILURE() << where << ": " << e << " is 0 x 0";
 }
 
-TEST(MenuDataTest, EveryPictureSizedWidgetOfTheMenuFindsItsPicture) {
+TEST(MenuDataTest, EveryPictureSizedWidgetOfTheMenuAndTheHudFindsItsPicture) {
   const int32_t screens[] = {cMenuInterface::kScreenCompanyLogo, cMenuInterface::kScreenMainMenu,
                              cMenuInterface::kScreenAchievements, cMenuInterface::kScreenUpgrade,
                              cMenuInterface::kScreenOptions,      cMenuInterface::kScreenChoosePlayer,
@@ -62,10 +64,12 @@ TEST(MenuDataTest, EveryPictureSizedWidgetOfTheMenuFindsItsPicture) {
     for (int32_t screen : screens) {
       menu->SetScreen(screen);
       app.Frames(22, 0.05);
-      // The in-game interface joins this list once its pictures are shipped.
-      for (cInterfaceObject* root : {static_cast<cInterfaceObject*>(menu)})
-        ExpectEveryPictureFound(root, "screen " + std::to_string(screen));
+      ExpectEveryPictureFound(menu, "screen " + std::to_string(screen));
     }
+    // The in-game interface is built with the world, whether a level plays or not.
+    cGameWorld* world = cGame::CurrentWorld();
+    ASSERT_NE(world, nullptr);
+    ExpectEveryPictureFound(world->GetInterface(), "in-game interface");
   }
 }
 
