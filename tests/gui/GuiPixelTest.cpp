@@ -14,6 +14,7 @@
 #include "gui/cPanel.h"
 #include "gui/cText.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/GuiPixelSupport.h"
 #include "tests/platform/PixelTestSupport.h"
 
 namespace {
@@ -26,25 +27,13 @@ class GuiPixelTest : public ::testing::Test {
   void SetUp() override {
     QV_REQUIRE_DISPLAY();
     guitest::FakeInput::Install();
-    cDisplaySettings settings;
-    settings.customCursors = false;  // no pointer in the pictures
-    SetDisplaySettings(settings);
     folder.Write("Textures/Fonts/block.ztx", guitest::BlockFontZtx());
     folder.Write("FontMetrics/block.zfm", guitest::Metrics(256, 32));
     folder.Write("Textures/Fonts/system.ztx", guitest::BlockFontZtx());
     folder.Write("Textures/white.ztx", guitest::SolidZtx(64, 0xFFFFFFFF));
     fs = new cFileSystem();
     interpreter = new cInterpreter();
-    renderer = new cRenderer();
-    platform::Gpu* gpu = platform::CreateGpu(platform::GpuBackend::OpenGL);
-    ASSERT_NE(gpu, nullptr) << "the GL backend does not start";
-    renderer->InitDirect3D(gpu);
-    renderer->Init("Quillaven", kWidth, kHeight, true);
-    ASSERT_TRUE(renderer->IsDeviceReady()) << "no GL device";
-    ASSERT_EQ(renderer->GetVirtualWidth(), 1920);
-    root = new cInterface();
-    root->Init();
-    root->GetTopFader()->FadeOut(0.0f);
+    guitest::StartGlScreen(kWidth, kHeight, 1920, renderer, root);
   }
   void TearDown() override {
     delete root;

@@ -22,6 +22,7 @@
 #include "tests/core/ScriptTestSupport.h"
 #include "tests/game/entities/ActorTestSupport.h"
 #include "tests/game/shell/GameInterfaceFrameProbe.h"
+#include "tests/gui/GuiPixelSupport.h"
 #include "tests/platform/PixelTestSupport.h"
 #include "tools/common/ZtxHeader.h"
 
@@ -90,21 +91,12 @@ TEST(cGameInterfacePixelTest, TheGaugesEdgesAndTheBottomBarsRepeatingPicture) {
     folder.Write(std::string("Models/actors/") + file, entitytest::ReadEntityFixture(file));
   }
   folder.Write("Scripts/actors/rival.zsc", entitytest::ReadEntityFixture("rival.zsc"));
-  cDisplaySettings settings;
-  settings.customCursors = false;
-  SetDisplaySettings(settings);
   cFileSystem files;
   cInterpreter interpreter;
-  cRenderer* renderer = new cRenderer();
-  platform::Gpu* gpu = platform::CreateGpu(platform::GpuBackend::OpenGL);
-  ASSERT_NE(gpu, nullptr) << "the GL backend does not start";
-  renderer->InitDirect3D(gpu);
-  renderer->Init("Quillaven", 480, 270, true);
-  ASSERT_TRUE(renderer->IsDeviceReady()) << "no GL device";
-  ASSERT_EQ(renderer->GetVirtualWidth(), 2133);
-  cInterface* root = new cInterface();
-  root->Init();
-  root->GetTopFader()->FadeOut(0.0f);
+  cRenderer* renderer = nullptr;
+  cInterface* root = nullptr;
+  guitest::StartGlScreen(480, 270, 2133, renderer, root);
+  ASSERT_FALSE(HasFatalFailure());
   {
     cSoundManager sound(platform::OpenSilentAudioDevice());
     cGame game;

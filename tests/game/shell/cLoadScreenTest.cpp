@@ -18,6 +18,7 @@
 #include "scene/cRectangle.h"
 #include "scene/cSprite.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/GuiPixelSupport.h"
 #include "tests/platform/PixelTestSupport.h"
 
 namespace {
@@ -162,21 +163,12 @@ TEST(cLoadScreenPixelTest, TheBlurredTokenShowsAtItsPointOnABlackScreen) {
   platform::FixTickCount(1000);
   scripttest::TempWorkFolder folder;
   WriteTokenTextures(folder, true);
-  cDisplaySettings settings;
-  settings.customCursors = false;
-  SetDisplaySettings(settings);
   cFileSystem files;
   cInterpreter interpreter;
-  cRenderer* renderer = new cRenderer();
-  platform::Gpu* gpu = platform::CreateGpu(platform::GpuBackend::OpenGL);
-  ASSERT_NE(gpu, nullptr) << "the GL backend does not start";
-  renderer->InitDirect3D(gpu);
-  renderer->Init("Quillaven", 320, 200, true);
-  ASSERT_TRUE(renderer->IsDeviceReady()) << "no GL device";
-  ASSERT_EQ(renderer->GetVirtualWidth(), 1920);
-  cInterface* root = new cInterface();
-  root->Init();
-  root->GetTopFader()->FadeOut(0.0f);
+  cRenderer* renderer = nullptr;
+  cInterface* root = nullptr;
+  guitest::StartGlScreen(320, 200, 1920, renderer, root);
+  ASSERT_FALSE(HasFatalFailure());
 
   cLoadScreen* screen = new cLoadScreen;
   screen->PickToken();

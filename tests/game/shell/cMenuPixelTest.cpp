@@ -19,6 +19,7 @@
 #include "tests/core/ScriptTestSupport.h"
 #include "tests/game/shell/MenuTestSupport.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/GuiPixelSupport.h"
 #include "tests/platform/PixelTestSupport.h"
 #include "tools/common/ZtxHeader.h"
 
@@ -45,21 +46,12 @@ TEST(cMenuPixelTest, TheLogoOverBlackAndTheVolumeBarsOfThePause) {
   folder.Write("Textures/gui/menu/menu_pause_panel.ztx", Flat(800, 600, 0xFF303030u));
   folder.Write("Textures/gui/menu/menu_optionsbar_frame.ztx", Flat(288, 79, 0x00000000u));
   folder.Write("Textures/gui/menu/menu_optionsbar.ztx", Flat(288, 79, 0xFFFFFFFFu));
-  cDisplaySettings settings;
-  settings.customCursors = false;
-  SetDisplaySettings(settings);
   cFileSystem files;
   cInterpreter interpreter;
-  cRenderer* renderer = new cRenderer();
-  platform::Gpu* gpu = platform::CreateGpu(platform::GpuBackend::OpenGL);
-  ASSERT_NE(gpu, nullptr) << "the GL backend does not start";
-  renderer->InitDirect3D(gpu);
-  renderer->Init("Quillaven", 960, 600, true);
-  ASSERT_TRUE(renderer->IsDeviceReady()) << "no GL device";
-  ASSERT_EQ(renderer->GetVirtualWidth(), 1920);
-  cInterface* root = new cInterface();
-  root->Init();
-  root->GetTopFader()->FadeOut(0.0f);
+  cRenderer* renderer = nullptr;
+  cInterface* root = nullptr;
+  guitest::StartGlScreen(960, 600, 1920, renderer, root);
+  ASSERT_FALSE(HasFatalFailure());
   cSoundManager sound(platform::OpenSilentAudioDevice());
   ASSERT_FALSE(sound.HasNoDevice());
 
