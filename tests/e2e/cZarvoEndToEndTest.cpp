@@ -816,6 +816,7 @@ class DuelEndToEnd : public InterfaceEndToEnd {
     }
     ASSERT_NE(level.find("generateboard"), std::string::npos) << level;
     PutData("Scripts/levels/level_1_01.zsc", level);
+    HoldTheRivalBack("level_1_01");
     // With the editor tool there the menu starts closed, and the tool's start-up script loads
     // the duel.
     PutData("Scripts/initeditor.zsc", "LoadLevel level_1_01\r\n");
@@ -823,6 +824,24 @@ class DuelEndToEnd : public InterfaceEndToEnd {
     ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
     ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
     StartWindowed(game, "", true);
+  }
+
+  // Left alone the rival of a duel pushes every few seconds and would change the board under a
+  // test that looks for what the player did. Its class script in the run folder gets an hour
+  // between steps and no double or triple moves: the first step of a level only sets the step
+  // time, so the rival never pushes (and, without matches of its own, never casts).
+  void HoldTheRivalBack(const std::string& levelName) const {
+    const std::string level = ReadFile(work_ + "/Data/Scripts/levels/" + levelName + ".zsc");
+    const std::string key = "sp \"Enemy\" \"";
+    const size_t at = level.find(key);
+    ASSERT_NE(at, std::string::npos) << levelName << " names no enemy";
+    const size_t from = at + key.size();
+    const std::string actor = "Scripts/actors/" + level.substr(from, level.find('"', from) - from) + ".zsc";
+    const std::string shipped = ReadFile(work_ + "/Data/" + actor);
+    ASSERT_NE(shipped.find("sp \"StepMinSpeed\""), std::string::npos) << actor << " sets no step time";
+    // The later lines win.
+    PutData(actor, shipped + "\r\nsp \"StepMinSpeed\" 3600\r\nsp \"StepMaxSpeed\" 3600\r\n"
+                             "sp \"ChanceTriple\" 0\r\nsp \"ChanceDouble\" 0\r\n");
   }
 
   using Cells = std::vector<std::array<int, 3>>;  // the mean colour of each cell, rows first
@@ -975,6 +994,9 @@ class MenuEndToEnd : public DuelEndToEnd {
     env_.emplace_back("QUILLAVEN_SEED", "7");
     // The menu's own level behind the menus.
     PutData("Scripts/init.zsc", "LoadLevel mainmenu_01\r\n");
+    // The story starts with level_1_01, whose rival would push between the board read before
+    // Escape and the save.
+    HoldTheRivalBack("level_1_01");
   }
   void StartMenu(ProgramRunner& game) {
     ASSERT_TRUE(StartGame(game));
