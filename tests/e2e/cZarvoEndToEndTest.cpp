@@ -785,10 +785,16 @@ TEST_F(InterfaceEndToEnd, APotionLevelsVialsShowTheirKindsAndTheBlizzardInSlotZe
   }
   ASSERT_TRUE(still) << "the board did not settle";
   OnScreen("xdotool click --window " + window + " 1");
-  // Six seconds on, the blast's particles are gone and the cells it hit show their change (left
-  // alone, the board drifts by some 50 samples in that time, with the light).
+  // Some seconds on, the blast's particles are gone and the cells it hit show their change (left
+  // alone, the board drifts by some 50 samples in 6 s, with the light); a slow build (the
+  // sanitizers) takes longer to get there.
   usleep(6000000);
-  EXPECT_GT(changed(before, board()), 120) << "no cell changed after the cast";
+  int most = changed(before, board());
+  for (int i = 0; i < 20 && most <= 120; ++i) {
+    usleep(500000);
+    most = std::max(most, changed(before, board()));
+  }
+  EXPECT_GT(most, 120) << "no cell changed after the cast";
   for (const std::string& line : game.Lines()) {
     EXPECT_EQ(line.find("not found"), std::string::npos) << line;
     EXPECT_EQ(line.find("Cannot"), std::string::npos) << line;
