@@ -298,7 +298,6 @@ void cGameInterface::CountDownMode(float dt) {
 // The displays that come with the end of a level, the achievements, the potion and scroll
 // levels, the power-up slots and the story effects.
 void cGameInterface::HoldEndOfLevel(float) {}
-void cGameInterface::AnnounceAchievements(float) {}
 void cGameInterface::ShowFrozenMana(float) {}
 void cGameInterface::FlashProgressCrystals(float) {}
 void cGameInterface::ShowTalkText(float) {}
@@ -311,7 +310,6 @@ void cGameInterface::ShowPowerUpSlots(float) {}
 void cGameInterface::CheckDefeat(float) {}
 void cGameInterface::CheckBattleVictory(float) {}
 void cGameInterface::EndSurvivalEnemy(float) {}
-void cGameInterface::ShowPotionOrScroll(float) {}
 void cGameInterface::SpinSteam(float) {}
 void cGameInterface::ShowStatisticsText(float) {}
 void cGameInterface::ShowHints(float) {}
