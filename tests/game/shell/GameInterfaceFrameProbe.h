@@ -16,6 +16,9 @@ struct cGameInterfaceFrameProbe {
   float& displayedEnemyMana() { return hud->displayedEnemyMana; }
   float& displayedEnemySpell() { return hud->displayedEnemySpell; }
   float& displayedChallengeScore() { return hud->displayedChallengeScore; }
+  float* vialFill() { return hud->vialFill; }
+  float& displayedScroll() { return hud->displayedScroll; }
+  float& trophyTimer() { return hud->trophyTimer; }
   bool& frozen() { return hud->manaFrozenShown; }
   int32_t* slots() { return hud->powerUpSlots; }
   int32_t& selected() { return hud->selectedPowerUpSlot; }
