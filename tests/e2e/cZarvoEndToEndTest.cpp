@@ -736,8 +736,9 @@ TEST_F(InterfaceEndToEnd, APotionLevelsVialsShowTheirKindsAndTheBlizzardInSlotZe
   MoveTo(900, 60);
 
   // The bulbs of the vials (vial k's picture at (W - 352 - 256k, 819) units, its bulb round
-  // (216, 262) of it), off their highlight: the dragon's orange in vial 0, the basilisk's green
-  // in vial 1, once the bottom bar is in.
+  // (216, 262) of it, radius 94): an empty vial's contents show only below 350 of its picture,
+  // so the bulb's bottom: the dragon's orange in vial 0, the basilisk's green in vial 1, once the
+  // bottom bar is in.
   auto reddish = [](uint32_t p) {
     return ((p >> 16) & 0xFF) > ((p >> 8) & 0xFF) + 0x30 && ((p >> 16) & 0xFF) > (p & 0xFF) + 0x40;
   };
@@ -749,8 +750,8 @@ TEST_F(InterfaceEndToEnd, APotionLevelsVialsShowTheirKindsAndTheBlizzardInSlotZe
   for (int i = 0; i < 120 && !vials; ++i) {
     usleep(500000);
     const std::vector<uint8_t> rgb = screen.Screenshot();
-    vial0 = screen.PixelOf(rgb, left + (1568 + 256) / 2, top + (819 + 302) / 2);
-    vial1 = screen.PixelOf(rgb, left + (1312 + 256) / 2, top + (819 + 302) / 2);
+    vial0 = screen.PixelOf(rgb, left + (1568 + 216) / 2, top + (819 + 353) / 2);
+    vial1 = screen.PixelOf(rgb, left + (1312 + 216) / 2, top + (819 + 353) / 2);
     vials = reddish(vial0) && greenish(vial1);
   }
   EXPECT_TRUE(vials) << std::hex << vial0 << " " << vial1;
