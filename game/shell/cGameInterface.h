@@ -307,6 +307,8 @@ class cGameInterface : public cInterfaceObject, public cEventHandler {
   friend struct cGameInterfaceFrameProbe;
   // The survival enemy's end (step 18) and the statistics text (step 22).
   void EndSurvivalEnemy(float dt);
+  // The potion and scroll levels' completion, once their displays have moved (step 20).
+  void CheckTaskCompletion(float dt);
   void ShowStatisticsText(float dt);
   // A click while playing: the skip button, or a power-up slot's button.
   void OnClick(cInterfaceObject* sender);

@@ -111,6 +111,7 @@ void cGameInterface::Update(float stepDt, float frameDt) {
     ShowChallenge(dt);
     ShowEnemyMana(dt);
     ShowPotionOrScroll(dt);
+    CheckTaskCompletion(dt);
     SpinSteam(dt);
     ShowStatistics(dt);
     CountDownMode(dt);
@@ -297,7 +298,6 @@ void cGameInterface::CountDownMode(float dt) {
 
 // The displays that come with the end of a level, the achievements, the potion and scroll
 // levels, the power-up slots and the story effects.
-void cGameInterface::HoldEndOfLevel(float) {}
 void cGameInterface::ShowFrozenMana(float) {}
 void cGameInterface::FlashProgressCrystals(float) {}
 void cGameInterface::ShowTalkText(float) {}
@@ -307,9 +307,6 @@ void cGameInterface::PlaceStoryFlows(float) {}
 void cGameInterface::TrailVialOrbs(float) {}
 void cGameInterface::TrailCrystalIcons(float) {}
 void cGameInterface::ShowPowerUpSlots(float) {}
-void cGameInterface::CheckDefeat(float) {}
-void cGameInterface::CheckBattleVictory(float) {}
-void cGameInterface::EndSurvivalEnemy(float) {}
 void cGameInterface::SpinSteam(float) {}
 void cGameInterface::ShowStatisticsText(float) {}
 void cGameInterface::ShowHints(float) {}
