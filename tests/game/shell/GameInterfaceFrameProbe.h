@@ -37,8 +37,6 @@ struct cGameInterfaceFrameProbe {
   cButton* powerUpButton(int k) { return hud->powerUpButtons[k]; }
   ciImagePanel* targetCursor() { return hud->targetCursor; }
   // The end of a level.
-  float& vialFill(int k) { return hud->vialFill[k]; }
-  float& displayedScroll() { return hud->displayedScroll; }
   ciImagePanel* bottomBar() { return hud->bottomBar; }
   ciImagePanel* talkPanel() { return hud->talkPanel; }
   ciImagePanel* progressBar() { return hud->progressBar; }

@@ -207,9 +207,12 @@ TEST(cGameInterfaceResultsTest, ABattleOrChallengeEndsByTheManaOfBothSides) {
     EXPECT_EQ(holder->GetTextPosition().x, static_cast<float>(1920 / 2 - 800));
     EXPECT_EQ(holder->GetTextPosition().y, 364.0f);
 
-    // Over: the next frames end nothing again.
+    // Over: the next frames end nothing again (a trophy raised on the last level may still be
+    // announced, in a text of its own).
     EXPECT_TRUE(env.Frame().empty());
-    EXPECT_EQ(env.Holders().size(), 1u);
+    int32_t results = 0;
+    for (ceTextHolder* h : env.Holders()) results += std::string(h->GetText()->GetText().CStr()) == row.text ? 1 : 0;
+    EXPECT_EQ(results, 1);
     EXPECT_EQ(env.level->GetStopCount(), stops + 1);
   }
 }
@@ -279,8 +282,8 @@ TEST(cGameInterfaceResultsTest, PotionAndScrollLevelsCompleteByTheirShownTask) {
     env.level->SetProperty("Save_ScrollUnderInitial", static_cast<float>(row.scrollInitial), 0);
     env.level->SetProperty("Save_ScrollUnder", static_cast<float>(row.scrollUnder), 0);
     ASSERT_EQ(env.level->GetScrollUnderInitial(), row.scrollInitial);
-    env.hud.vialFill(0) = row.fill0;
-    env.hud.vialFill(1) = row.fill1;
+    env.hud.vialFill()[0] = row.fill0;
+    env.hud.vialFill()[1] = row.fill1;
     env.hud.displayedScroll() = row.shownScroll;
     env.hud.mode() = row.mode;
     const std::vector<std::string> sounds = Names(env.Frame());
