@@ -886,11 +886,16 @@ class DuelEndToEnd : public InterfaceEndToEnd {
   // The board once nothing on it moves for a second and its cells show at least four looks
   // (an empty board shows one).
   Cells StillBoard(int boundSeconds) const {
-    Cells last = Sample();
+    return StillCells(boundSeconds, [this] { return Sample(); });
+  }
+  // The cells a sampler reads, once they stay still for a second and show at least four looks.
+  template <typename Sampler>
+  static Cells StillCells(int boundSeconds, const Sampler& sample) {
+    Cells last = sample();
     int stillFor = 0;
     for (int i = 0; i < boundSeconds * 4; ++i) {
       usleep(250000);
-      const Cells now = Sample();
+      const Cells now = sample();
       bool still = !now.empty() && now.size() == last.size();
       for (size_t k = 0; still && k < now.size(); ++k) still = Distance(now[k], last[k]) <= kStill;
       stillFor = still ? stillFor + 1 : 0;
@@ -1108,24 +1113,7 @@ class MenuEndToEnd : public DuelEndToEnd {
   }
   // The board once nothing on it moves for a second and it shows at least four looks.
   Cells StillBoardCells(int boundSeconds) const {
-    Cells last = BoardCells();
-    int stillFor = 0;
-    for (int i = 0; i < boundSeconds * 4; ++i) {
-      usleep(250000);
-      const Cells now = BoardCells();
-      bool still = !now.empty() && now.size() == last.size();
-      for (size_t k = 0; still && k < now.size(); ++k) still = Distance(now[k], last[k]) <= kStill;
-      stillFor = still ? stillFor + 1 : 0;
-      last = now;
-      if (stillFor < 4) continue;
-      std::vector<std::array<int, 3>> looks;
-      for (const auto& cell : now) {
-        if (std::none_of(looks.begin(), looks.end(), [&](const auto& l) { return Distance(l, cell) <= kAlike; }))
-          looks.push_back(cell);
-      }
-      if (looks.size() >= 4) return now;
-    }
-    return {};
+    return StillCells(boundSeconds, [this] { return BoardCells(); });
   }
   std::string UserFile(const std::string& name) const { return ReadFile(UserFolder() + "/" + name); }
 
