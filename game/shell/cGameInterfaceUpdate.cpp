@@ -308,6 +308,5 @@ void cGameInterface::TrailVialOrbs(float) {}
 void cGameInterface::TrailCrystalIcons(float) {}
 void cGameInterface::ShowPowerUpSlots(float) {}
 void cGameInterface::SpinSteam(float) {}
-void cGameInterface::ShowStatisticsText(float) {}
 void cGameInterface::ShowHints(float) {}
 void cGameInterface::LayOutPowerUpButtons(float) {}
