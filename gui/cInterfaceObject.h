@@ -138,6 +138,8 @@ class cInterfaceObject : public cBody {
   bool IsDirty() const { return dirty; }
   bool AreModelsCreated() const { return modelsCreated; }
   bool IsMoving() const { return move.duration != 0.0f || move.delay > 0.0f; }
+  // Seconds the running move has still to go (its delay not counted); 0 without one.
+  float GetMoveTimeLeft() const { return move.duration - move.elapsed; }
 
  protected:
   // Sends the event to the handler, when there is one.

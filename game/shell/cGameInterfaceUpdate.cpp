@@ -298,15 +298,6 @@ void cGameInterface::CountDownMode(float dt) {
 
 // The displays that come with the end of a level, the achievements, the potion and scroll
 // levels, the power-up slots and the story effects.
-void cGameInterface::ShowFrozenMana(float) {}
-void cGameInterface::FlashProgressCrystals(float) {}
-void cGameInterface::ShowTalkText(float) {}
-void cGameInterface::AnimateStoryGlows(float) {}
-void cGameInterface::BlinkTask(float) {}
-void cGameInterface::PlaceStoryFlows(float) {}
-void cGameInterface::TrailVialOrbs(float) {}
-void cGameInterface::TrailCrystalIcons(float) {}
 void cGameInterface::ShowPowerUpSlots(float) {}
-void cGameInterface::SpinSteam(float) {}
 void cGameInterface::ShowHints(float) {}
 void cGameInterface::LayOutPowerUpButtons(float) {}

@@ -162,10 +162,12 @@ TEST(cGameInterfaceFrameTest, TheBarsColourShowsWhereTheManaGoes) {
     SCOPED_TRACE(row.name);
     env.level->SetPlayerMana(row.mana);
     env.hud.displayedMana() = row.before;
-    env.hud.frozen() = row.frozen;
+    // The freeze power-up holds the enemy: the frame shows it frozen before it colours the bar.
+    env.level->SetEnemyFreezeTimer(row.frozen ? 1.0f : 0.0f);
     env.Frames(1, 0.1f);
     EXPECT_EQ(Heading(env.hud.manaBar()), row.heading) << std::hex << Heading(env.hud.manaBar());
     // Back at rest for the next row.
+    env.level->SetEnemyFreezeTimer(0.0f);
     env.hud.frozen() = false;
     env.hud.manaBar()->FadeTo(0xFF9000FFu, 0.0f);
   }

@@ -664,10 +664,12 @@ TEST(cGameInterfaceTest, TheLastTalkAskedForWinsWithoutRestartingItsTime) {
   env.Frames(5);
   env.hud()->ShowTalk("TASK_B");
   EXPECT_EQ(p.TalkTextId(), "TASK_B");
-  EXPECT_FLOAT_EQ(p.TalkFadeTimer(), 1.0f);
-  env.Frames(5);
-  // The old text faded out; the frame update puts the new one in.
-  EXPECT_EQ(p.Text("talkText")->GetColor(), 0x00FFFFFFu);
+  EXPECT_NEAR(p.TalkFadeTimer(), 0.5f, 1e-5f);
+  EXPECT_FLOAT_EQ(p.TalkTimer(), 5.5f);
+  // The old text faded out; once its time is up the frame update puts the new one in.
+  env.Frames(6);
+  EXPECT_EQ(p.TalkFadeTimer(), 0.0f);
+  EXPECT_EQ(std::string(p.Text("talkText")->GetText().CStr()), cInterpreter::GetText("TASK_B").CStr());
 }
 
 TEST(cGameInterfaceTest, StoryGlowsSetAtOnceFadeOrPickUpARunningFade) {
@@ -840,7 +842,9 @@ TEST(cGameInterfaceTest, TheProgressBarShowsTheChaptersCrystalsAndFliesTheCurren
   EXPECT_TRUE(bar->IsHidden());
   EXPECT_EQ(bar->GetColor(), 0u);
   EXPECT_EQ(p.Crystal(0)->GetFadeTarget(), 0x00FFFFFFu);
-  EXPECT_EQ(p.Panel("progressCrystalGlow")->GetColor() >> 24, 0u);
+  // The glow blinks until the flash ends at 5 s, and is sent out then (it fades while the bar shows).
+  clock.To(5.2f);
+  EXPECT_EQ(p.Panel("progressCrystalGlow")->GetFadeTarget(), 0x00FFFFFFu);
 
   // A second showing starts from hidden crystals again.
   hud->ShowProgressBar(true);
