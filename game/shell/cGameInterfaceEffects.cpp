@@ -110,12 +110,13 @@ void cGameInterface::FlashProgressCrystals(float dt) {
 }
 
 void cGameInterface::ShowTalkText(float dt) {
-  if (!talkText) return;
   if (talkFadeTimer != 0.0f) {
     talkFadeTimer -= dt;
     if (talkFadeTimer <= 0.0f) {
-      talkText->SetText(cInterpreter::GetText(talkTextId));
-      talkText->FadeColors(kWhite, kWhite, 0.5f);
+      if (talkText) {
+        talkText->SetText(cInterpreter::GetText(talkTextId));
+        talkText->FadeColors(kWhite, kWhite, 0.5f);
+      }
       talkFadeTimer = 0.0f;
     }
     return;
@@ -123,7 +124,7 @@ void cGameInterface::ShowTalkText(float dt) {
   if (talkTimer == 0.0f) return;
   talkTimer -= dt;
   if (talkTimer < 0.0f) talkTimer = 0.0f;
-  if (talkTimer <= 5.0f) {
+  if (talkText && talkTimer <= 5.0f) {
     // Twice a second between half and full opacity; full when the timer ends.
     const ARGB c = Over(TruncToInt((std::cos(4.0f * kPi * talkTimer) * 0.25f + 0.75f) * 255.0f), 0x00FFFFFFu);
     talkText->FadeColors(c, c, 0.0f);
