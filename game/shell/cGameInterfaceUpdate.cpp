@@ -295,9 +295,3 @@ void cGameInterface::CountDownMode(float dt) {
     SetMode(nextMode);
   }
 }
-
-// The displays that come with the end of a level, the achievements, the potion and scroll
-// levels, the power-up slots and the story effects.
-void cGameInterface::ShowPowerUpSlots(float) {}
-void cGameInterface::ShowHints(float) {}
-void cGameInterface::LayOutPowerUpButtons(float) {}

@@ -36,6 +36,14 @@ struct cGameInterfaceFrameProbe {
   cButton* skipButton() { return hud->skipButton; }
   cButton* powerUpButton(int k) { return hud->powerUpButtons[k]; }
   ciImagePanel* targetCursor() { return hud->targetCursor; }
+  // The slots' flights, the target arrow and the hint lines.
+  ciImagePanel* flyImage(int k) { return hud->powerUpFlyImages[k]; }
+  cpeSimplePointEmitter& slotTrail(int k) { return hud->orbEmitters[8 + k]; }
+  ciImagePanel* targetArrow() { return hud->targetArrow; }
+  cText* hintTitleText() { return hud->hintTitleText; }
+  cText* hintBodyText() { return hud->hintBodyText; }
+  float& hintDelay() { return hud->hintDelay; }
+  float& hintHoverTime() { return hud->hintHoverTime; }
   // The end of a level.
   ciImagePanel* bottomBar() { return hud->bottomBar; }
   ciImagePanel* talkPanel() { return hud->talkPanel; }

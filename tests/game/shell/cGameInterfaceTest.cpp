@@ -1002,7 +1002,8 @@ TEST(cGameInterfaceTest, PowerUpsAnnouncedWithin4SecondsShowOneTextButEachSounds
   // A kind the game has none of takes no slot.
   EXPECT_EQ(hud->AnnouncePowerUp(7, 1, 0, 0), -1);
   EXPECT_EQ(hud->AnnouncePowerUp(-1, 1, 0, 0), -1);
-  EXPECT_TRUE(env.Started().empty());
+  // Only the first slot's button, ready as its power-up arrived.
+  EXPECT_EQ(env.Started(), std::vector<std::string>{"sfx/powerup_slot"});
   EXPECT_EQ(hud->AnnouncePowerUp(2, 1, 0, 0), 2);
   EXPECT_EQ(hud->AnnouncePowerUp(2, 1, 0, 0), -1);
   EXPECT_EQ(env.Started().size(), 1u);  // the fourth is not announced at all
