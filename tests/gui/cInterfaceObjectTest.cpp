@@ -23,24 +23,25 @@ TEST(InterfaceObjectTween, PositionsFollowTheModeAtEachStep) {
     std::vector<float> steps;
     float x, y;     // after the steps
     bool moving;    // still moving afterwards
+    float left;     // seconds of the move still to go
   };
   // From (0, 0) towards (100, 200).
   const Case cases[] = {
-      {"ease-out at mid-time", cInterfaceObject::kTweenEaseOut, 1.0f, 0.0f, {0.5f}, 75, 150, true},
-      {"linear at mid-time", cInterfaceObject::kTweenLinear, 1.0f, 0.0f, {0.5f}, 50, 100, true},
+      {"ease-out at mid-time", cInterfaceObject::kTweenEaseOut, 1.0f, 0.0f, {0.5f}, 75, 150, true, 0.5f},
+      {"linear at mid-time", cInterfaceObject::kTweenLinear, 1.0f, 0.0f, {0.5f}, 50, 100, true, 0.5f},
       {"the arc rises 600 units above the straight path at mid-time", cInterfaceObject::kTweenArc,
-       1.0f, 0.0f, {0.5f}, 50, -500, true},
-      {"another mode leaves the position until the end", 7, 1.0f, 0.0f, {0.5f}, 0, 0, true},
+       1.0f, 0.0f, {0.5f}, 50, -500, true, 0.5f},
+      {"another mode leaves the position until the end", 7, 1.0f, 0.0f, {0.5f}, 0, 0, true, 0.5f},
       {"elapsed equal to the duration is drawn at the target and ends in the next update",
-       cInterfaceObject::kTweenEaseOut, 1.0f, 0.0f, {0.5f, 0.5f}, 100, 200, true},
+       cInterfaceObject::kTweenEaseOut, 1.0f, 0.0f, {0.5f, 0.5f}, 100, 200, true, 0.0f},
       {"past the duration the move has ended on its target", cInterfaceObject::kTweenArc, 1.0f,
-       0.0f, {0.5f, 0.5f, 0.01f}, 100, 200, false},
+       0.0f, {0.5f, 0.5f, 0.01f}, 100, 200, false, 0.0f},
       {"a delay holds the move; the step it runs out in does not move it",
-       cInterfaceObject::kTweenLinear, 1.0f, 0.25f, {0.5f, 0.5f}, 50, 100, true},
+       cInterfaceObject::kTweenLinear, 1.0f, 0.25f, {0.5f, 0.5f}, 50, 100, true, 0.5f},
       {"time 0 with a delay never moves", cInterfaceObject::kTweenLinear, 0.0f, 0.5f,
-       {0.25f, 0.5f, 1.0f}, 0, 0, false},
+       {0.25f, 0.5f, 1.0f}, 0, 0, false, 0.0f},
       {"time 0 without a delay moves at once", cInterfaceObject::kTweenLinear, 0.0f, 0.0f, {}, 100,
-       200, false},
+       200, false, 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -50,6 +51,7 @@ TEST(InterfaceObjectTween, PositionsFollowTheModeAtEachStep) {
     EXPECT_FLOAT_EQ(w.GetX(), c.x);
     EXPECT_FLOAT_EQ(w.GetY(), c.y);
     EXPECT_EQ(w.IsMoving(), c.moving);
+    EXPECT_FLOAT_EQ(w.GetMoveTimeLeft(), c.left);
   }
 }
 

@@ -213,4 +213,151 @@ TEST(cGameInterfaceSlotsTest, AChallengeShowsItsOwnGradeOfEachFilledSlot) {
   }
 }
 
+// The hints: the root interface's pointer picks the widget, the world's places the lines.
+class Hints : public Slots {
+ public:
+  Hints() {
+    cInterface::SetInputSources(&sources);
+    frame.bottomBar()->SetIPosition(0.0f, 1075.0f);
+    Frames(1, 0.25f);
+    button = frame.powerUpButton(1);
+    button->SetToolTip("Fire", 0xFFFF0000u, 0xFF00FF00u, "Burns a cell and every cell around it", 0xFF0000FFu, 0xFFFFFF00u);
+  }
+  ~Hints() { cInterface::SetInputSources(nullptr); }
+  void PointAt(float x, float y) {
+    root->OnMouseMove(x, y);
+    world->SetPointerPosition(cVector3(x, y, 0.0f));
+  }
+  void PointAtButton() { PointAt(button->GetX() + 20.0f, button->GetY() + 20.0f); }
+  std::string Title() { return frame.hintTitleText()->GetText().CStr(); }
+  std::string Body() { return frame.hintBodyText()->GetText().CStr(); }
+
+  static bool inFront;
+  static bool InFront() { return inFront; }
+  static bool NoKeys(uint8_t*) { return false; }
+  cInterface::InputSources sources{&InFront, &NoKeys};
+  cButton* button = nullptr;
+};
+bool Hints::inFront = true;
+
+TEST(cGameInterfaceSlotsTest, AHudWidgetsHintShowsItsTitleAndAfterARestItsBody) {
+  Hints env;
+  env.PointAtButton();  // disabled, and still hinted
+  ASSERT_FALSE(env.button->IsEnabled());
+  cText* title = env.frame.hintTitleText();
+  cText* body = env.frame.hintBodyText();
+  // The title at once; the body once the pointer has rested more than 0.7 s.
+  const struct {
+    const char* body;
+    float hoverAfter;
+  } steps[] = {{"", 0.25f}, {"", 0.5f}, {"", 0.75f}, {"Burns a cell and every cell around it", 0.0f}};
+  for (const auto& step : steps) {
+    env.Frames(1, 0.25f);
+    EXPECT_EQ(env.Title(), "Fire");
+    EXPECT_EQ(env.Body(), step.body);
+    EXPECT_EQ(env.frame.hintHoverTime(), step.hoverAfter);
+  }
+  env.Frames(2, 0.25f);
+  EXPECT_EQ(title->GetColor(), 0xFFFF0000u);
+  EXPECT_EQ(title->GetColor2(), 0xFF00FF00u);
+  EXPECT_EQ(body->GetColor(), 0xFF0000FFu);
+  EXPECT_EQ(body->GetColor2(), 0xFFFFFF00u);
+  EXPECT_FALSE(body->IsHidden());
+  EXPECT_EQ(env.frame.hintHoverTime(), 0.0f);
+}
+
+TEST(cGameInterfaceSlotsTest, HintLinesFadeAndEmptyOffTheHudsOwnWidgets) {
+  enum Target { kGrandchild, kUntitledChild, kHud, kBehind };
+  const struct {
+    const char* name;
+    Target target;
+    bool fades;
+  } rows[] = {
+      {"a widget of the bottom bar", kGrandchild, true},
+      {"a HUD widget without a title", kUntitledChild, true},
+      {"the HUD itself", kHud, true},
+      {"the window behind: nothing under the pointer", kBehind, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Hints env;
+    env.PointAtButton();
+    env.Frames(5, 0.25f);
+    ASSERT_EQ(env.Body(), "Burns a cell and every cell around it");
+    // The score panel sits inside the bottom bar.
+    ciImagePanel* score = env.probe().Panel("scorePanel");
+    score->SetIgnoreHits(false);
+    score->SetToolTip("Score", 0xFFFFFFFFu, 0xFFFFFFFFu, "Points", 0xFFFFFFFFu, 0xFFFFFFFFu);
+    env.hud()->SetHintTitle("Yours");
+    const float W = static_cast<float>(env.W());
+    switch (row.target) {
+      case kGrandchild:
+        env.PointAt(score->GetX() + 10.0f, env.frame.bottomBar()->GetY() + 10.0f);
+        break;
+      case kUntitledChild:
+        env.button->SetToolTip("", 0, 0, "", 0, 0);
+        break;
+      case kHud:
+        env.PointAt(W / 2.0f, 400.0f);
+        break;
+      case kBehind:
+        Hints::inFront = false;
+        env.PointAt(W / 2.0f, 400.0f);
+        break;
+    }
+    env.Frames(1, 0.25f);
+    EXPECT_EQ(env.frame.hintDelay(), row.fades ? 0.3f : 0.0f);
+    EXPECT_EQ(env.Title(), "Fire");
+    // 0.3 s later both lines are empty, and stay so; the other widget's title never shows.
+    env.Frames(4, 0.25f);
+    EXPECT_EQ(env.Title(), row.fades ? "" : "Fire");
+    EXPECT_EQ(env.Body(), row.fades ? "" : "Burns a cell and every cell around it");
+    EXPECT_EQ(env.frame.hintDelay(), 0.0f);
+    if (row.target == kHud) {
+      // Its own hint is cleared, its body's colours set.
+      EXPECT_EQ(std::string(env.hud()->GetHintTitle().CStr()), "");
+      EXPECT_EQ(env.hud()->GetToolTipLine2Color(), 0xCFFFFF80u);
+      EXPECT_EQ(env.hud()->GetToolTipLine2Color2(), 0xCFFFFFFFu);
+    } else {
+      EXPECT_EQ(std::string(env.hud()->GetHintTitle().CStr()), "Yours");
+    }
+    Hints::inFront = true;
+  }
+}
+
+TEST(cGameInterfaceSlotsTest, HintLinesFollowThePointerAndStayOnTheScreen) {
+  Hints env;
+  env.PointAtButton();
+  env.Frames(5, 0.25f);
+  cText* title = env.frame.hintTitleText();
+  cText* body = env.frame.hintBodyText();
+  // The draw's layout measures the lines: the body is wider, and wraps.
+  title->UpdateLayout();
+  body->UpdateLayout();
+  const float w = body->GetTextWidth();
+  const float h2 = body->GetTextHeight();
+  ASSERT_GT(w, title->GetTextWidth());
+  ASSERT_GT(h2, body->GetGlyphHeight());
+  const float W = static_cast<float>(env.W());
+  const struct {
+    float px, py;
+    float x, titleY, bodyY;
+  } rows[] = {
+      {500.0f, 400.0f, 548.0f, 408.0f, 456.0f},
+      {W - 10.0f, 400.0f, W - w - 32.0f, 408.0f, 456.0f},
+      {500.0f, 1190.0f, 548.0f, 1200.0f - h2 - 112.0f, 1200.0f - h2 - 64.0f},
+      {W, 1200.0f, W - w - 32.0f, 1200.0f - h2 - 112.0f, 1200.0f - h2 - 64.0f},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.px) + ", " + std::to_string(row.py));
+    // Only the world's pointer moves: the hint stays the button's.
+    env.world->SetPointerPosition(cVector3(row.px, row.py, 0.0f));
+    env.Frames(1, 0.25f);
+    EXPECT_FLOAT_EQ(title->GetX(), row.x);
+    EXPECT_FLOAT_EQ(body->GetX(), row.x);
+    EXPECT_FLOAT_EQ(title->GetY(), row.titleY);
+    EXPECT_FLOAT_EQ(body->GetY(), row.bodyY);
+  }
+}
+
 }  // namespace
