@@ -14,6 +14,7 @@
 #include "game/shell/cProfile.h"
 #include "game/world/cGameWorld.h"
 #include "game/world/cLevel.h"
+#include "gui/cButton.h"
 #include "gui/cFader.h"
 #include "gui/cInterface.h"
 #include "platform/audio.h"
@@ -173,6 +174,102 @@ TEST(cGameInterfacePixelTest, TheGaugesEdgesAndTheBottomBarsRepeatingPicture) {
       ++checked;
     }
     EXPECT_GT(checked, 30);
+
+    game.SetWorld(nullptr);
+    game.SetLevel(nullptr);
+    game.SetProfile(nullptr);
+    delete world;
+  }
+  delete root;
+  delete renderer;
+  SetDisplaySettings(cDisplaySettings{});
+}
+
+// The power-up slots over a white screen, their pictures white: an empty slot shows nothing, a
+// ready one the tint table's idle 0xFFE0E0E0, a waiting one 0xC0000000 (a quarter of the white
+// behind), the selected one 0xFFFF6050. Then the selected power-up's picture over its target,
+// bobbing with the HUD's clock.
+TEST(cGameInterfacePixelTest, TheSlotLooksAtTheirCentresAndTheCursorOverItsTarget) {
+  QV_REQUIRE_DISPLAY();
+  scripttest::TempWorkFolder folder;
+  folder.Write("Textures/tokens/pu_fireball_01.ztx", Flat(64, 64, 0xFFFFFFFFu));
+  for (const char* clear : {"gui/main/mana_bar", "gui/main/mana_a", "gui/main/mana_a_frozen", "tokens/token_arrow"}) {
+    folder.Write(std::string("Textures/") + clear + ".ztx", Flat(8, 8, 0x00000000u));
+  }
+  cFileSystem files;
+  cInterpreter interpreter;
+  cRenderer* renderer = nullptr;
+  cInterface* root = nullptr;
+  guitest::StartGlScreen(480, 270, 2133, renderer, root);
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    cSoundManager sound(platform::OpenSilentAudioDevice());
+    cGame game;
+    cLevel level;
+    cProfile profile;
+    level.SetStringProperty("Type", "battle");
+    level.SetProperty("ManaAmount", 100.0f, 0);
+    level.SetPlayerMana(100.0f);
+    auto* world = new cGameWorld;
+    world->CreatePrototypes();
+    world->SetSetUp(true);
+    game.SetWorld(world);
+    game.SetLevel(&level);
+    game.SetProfile(&profile);
+    cGameInterface* hud = world->GetInterface();
+    cGameInterfaceFrameProbe probe{hud};
+    hud->SetHidden(false);
+    hud->SetMode(cGameInterface::kModePlaying);
+    world->SetPaused(false);
+    hud->FadeScreen(0xFFFFFFFFu, 0.0f);
+    const int32_t slots[3] = {-1, 1, 0};
+    for (int k = 0; k < 3; ++k) probe.slots()[k] = slots[k];
+    probe.selected() = 2;
+    // The bottom bar comes in within 1 s; the buttons stand on it.
+    for (int frame = 0; frame < 30; ++frame) renderer->RenderFrame(0.05f);
+    ASSERT_FLOAT_EQ(probe.bottomBar()->GetY(), 1075.0f);
+    // The window shows no alpha: what blending leaves there is not compared.
+    auto centre = [&](int k) {
+      cButton* b = probe.powerUpButton(k);
+      return qvtest::ReadPixel(GetDevice(), static_cast<int>((b->GetX() + 32.0f) * kPixelsPerUnit),
+                               static_cast<int>((b->GetY() + 32.0f) * kPixelsPerUnit)) |
+             0xFF000000u;
+    };
+    EXPECT_PIXEL_NEAR(centre(0), 0xFFFFFFFFu, 4);
+    EXPECT_PIXEL_NEAR(centre(1), 0xFFE0E0E0u, 4);
+    EXPECT_PIXEL_NEAR(centre(2), 0xFFFF6050u, 4);
+    // While a power-up runs the filled slots wait.
+    probe.selected() = -1;
+    level.SetTargetMode(2, 1);
+    renderer->RenderFrame(0.05f);
+    EXPECT_PIXEL_NEAR(centre(0), 0xFFFFFFFFu, 4);
+    EXPECT_PIXEL_NEAR(centre(1), 0xFF3F3F3Fu, 4);
+    EXPECT_PIXEL_NEAR(centre(2), 0xFF3F3F3Fu, 4);
+
+    // Over a dark screen the white picture stands 168 units above its target, 64 units left of
+    // it, 16 units lower at clock 0.5 and 16 higher at 1.5.
+    level.SetTargetMode(1, 0);
+    probe.selected() = 0;
+    hud->FadeScreen(0xFF203040u, 0.0f);
+    hud->SetTargetPosition(cVector3(1000.0f, 700.0f, 0.0f));
+    const int column = static_cast<int>(968.0f * kPixelsPerUnit);
+    auto white = [](uint32_t p) { return R(p) > 0xF0 && G(p) > 0xF0 && B(p) > 0xF0; };
+    auto dark = [&](uint32_t p) { return !white(p); };
+    for (const float clock : {0.45f, 1.45f}) {
+      SCOPED_TRACE(clock);
+      probe.clock() = clock;
+      renderer->RenderFrame(0.05f);
+      const float top = 700.0f - 168.0f + 16.0f * std::sin(3.14159265f * probe.clock());
+      EXPECT_NEAR(EdgeAlongColumn(column, 20, 269, dark), top * kPixelsPerUnit, 1.0f);
+      EXPECT_NEAR(EdgeAlongColumn(column, static_cast<int>((top + 32.0f) * kPixelsPerUnit), 269, white),
+                  (top + 64.0f) * kPixelsPerUnit, 1.0f);
+      const uint32_t inside =
+          qvtest::ReadPixel(GetDevice(), column, static_cast<int>((top + 32.0f) * kPixelsPerUnit)) | 0xFF000000u;
+      const uint32_t above =
+          qvtest::ReadPixel(GetDevice(), column, static_cast<int>((top - 10.0f) * kPixelsPerUnit)) | 0xFF000000u;
+      EXPECT_PIXEL_NEAR(inside, 0xFFFFFFFFu, 4);
+      EXPECT_PIXEL_NEAR(above, 0xFF203040u, 4);
+    }
 
     game.SetWorld(nullptr);
     game.SetLevel(nullptr);
