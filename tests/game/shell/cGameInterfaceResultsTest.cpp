@@ -4,20 +4,27 @@
 // the end layout held while a closing story runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/cFileSystem.h"
+#include "core/cInterpreter.h"
 #include "core/cSoundManager.h"
 #include "game/entities/ceActor.h"
 #include "game/entities/ceTextHolder.h"
 #include "game/shell/cGameInterface.h"
 #include "gui/cText.h"
 #include "gui/ciImagePanel.h"
+#include "render/cTexture.h"
+#include "scene/cSprite.h"
 #include "tests/game/shell/GameInterfaceFrameProbe.h"
 #include "tests/game/shell/ShellTestSupport.h"
 #include "tests/game/world/BoardTestSupport.h"
+#include "tests/tools/DataBuild.h"
 
 namespace {
 
@@ -381,6 +388,101 @@ TEST(cGameInterfaceResultsTest, AWonLevelsEndWaitsForItsClosingStory) {
     EXPECT_EQ(music->GetTargetVolume(), 1.0f);
     EXPECT_EQ(music->GetFadeRate(), 0.25f);
   }
+}
+
+// The shipped data in place of the fixture's texts and voices, every missing data file logged.
+class ShippedEnding : public Ending {
+ public:
+  explicit ShippedEnding(const char* type) : Ending(type) {
+    namespace fs = std::filesystem;
+    // The fixture's own voices go first: none of them may stand in for a missing one.
+    fs::remove_all("Data/Audio");
+    fs::copy(datatest::BuiltRun() / "Data", "Data", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    interpreter->LoadLanguage();
+    // A shipped rival: its actions' voices are the data's too.
+    ceActor::SetActorClass(enemy, "witch", false);
+    setenv("QUILLAVEN_LOG_MISSING", "1", 1);
+    log.Clear();
+  }
+  ~ShippedEnding() { unsetenv("QUILLAVEN_LOG_MISSING"); }
+  void ExpectNothingMissing() const {
+    for (const std::string& line : log.Messages()) {
+      EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+      EXPECT_EQ(line.find("Cannot"), std::string::npos) << line;
+    }
+  }
+};
+
+TEST(cGameInterfaceResultsTest, OnTheShippedDataEveryEndShowsItsTextAndPlaysItsVoices) {
+  struct Row {
+    const char* name;
+    const char* type;
+    float mana, enemyMana;
+    std::vector<std::string> sounds;
+  };
+  const Row rows[] = {
+      {"defeat", "battle", 0, 10, {"sfx/announcer_defeat", "sfx/actor_quillaven_lose"}},
+      {"end score", "timed", 0, 10, {"sfx/actor_quillaven_lose"}},
+      {"failed", "potion", 0, 10, {"sfx/announcer_failed", "sfx/actor_quillaven_lose"}},
+      {"victory", "battle", 40, 0, {"sfx/announcer_victory", "sfx/actor_quillaven_win"}},
+      {"dominant victory", "battle", 60, 0, {"sfx/announcer_dvictory", "sfx/actor_quillaven_win"}},
+      {"completed", "potion", 60, 10, {"sfx/announcer_levelcomplete", "sfx/actor_quillaven_win"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShippedEnding env(row.type);
+    env.level->SetStringProperty("NextLevel", "level_1_02");
+    env.level->SetProperty("SpecialTaskParam0", -1.0f, 0);
+    env.level->SetProperty("SpecialTaskParam1", -1.0f, 0);
+    env.level->SetProperty("Challenge_Score", 1234.0f, 0);
+    env.level->SetPlayerMana(row.mana);
+    env.level->SetEnemyMana(row.enemyMana);
+    env.hud.displayedMana() = row.mana > 0 ? row.mana : 0.5f;
+    env.hud.displayedEnemyMana() = row.enemyMana > 0 ? row.enemyMana : 0.5f;
+    // A potion level with no potions is complete at once: the failure needs one to fill.
+    if (std::string(row.name) == "failed") env.level->SetProperty("SpecialTaskParam0", 0.0f, 0);
+    // A win shows the chapter's progress with the level's crystal.
+    env.level->SetStringProperty("CrystalImage", "progress_crystal_a_01");
+    // The result's voices, among the actors' own.
+    std::vector<std::string> played;
+    for (const std::string& name : Names(env.Frame())) {
+      if (std::find(std::begin(kResultSounds), std::end(kResultSounds), name) != std::end(kResultSounds)) played.push_back(name);
+    }
+    EXPECT_EQ(played, row.sounds);
+    const std::vector<ceTextHolder*> holders = env.Holders();
+    ASSERT_EQ(holders.size(), 1u);
+    EXPECT_FALSE(holders[0]->GetText()->GetText().IsEmpty());
+    env.ExpectNothingMissing();
+  }
+}
+
+TEST(cGameInterfaceResultsTest, TheShippedDataHoldsTheTrophiesAnnouncementsAndTheHudsOtherVoicesAndTexts) {
+  ShippedEnding env("battle");
+  // The HUD asked for its first trophy while it was built, before the shipped data was there:
+  // the files are read as the pictures' loads read them.
+  for (int32_t i = 1; i <= 9; ++i) {
+    for (const char* grade : {"_a", "_b", "_c"}) {
+      const std::string name = "Textures/gui/main/trophy_0" + std::to_string(i) + grade + ".ztx";
+      cFS_File* file = cFileSystem::GetInstance()->Open(name.c_str());
+      ASSERT_NE(file, nullptr) << name;
+      EXPECT_TRUE(file->Exists() && file->GetSize() > 0) << name;
+      cFileSystem::GetInstance()->Close(file);
+    }
+  }
+  std::vector<std::string> ids = {"GUI_DEFEAT",     "GUI_ENDSCORE",  "GUI_LEVELFAILED",       "GUI_VICTORY",
+                                  "GUI_DVICTORY",   "GUI_LEVELCOMPLETED", "GUI_POTION50",     "GUI_POTION75",
+                                  "GUI_POTIONFULL", "THOUSANDSEPARATOR", "TASK_MANA",         "TASK_MANAB",
+                                  "TASK_POTION_RED"};
+  for (int32_t level = 1; level <= 3; ++level) ids.push_back("ACHIEVEMENT_MAIN_01_" + std::to_string(level));
+  for (int32_t i = 2; i <= 9; ++i) ids.push_back("ACHIEVEMENT_MAIN_0" + std::to_string(i));
+  for (int32_t i = 3; i <= 7; ++i) ids.push_back("ACHIEVEMENT_MAIN_0" + std::to_string(i) + "_1");
+  for (const std::string& id : ids) EXPECT_FALSE(cInterpreter::GetText(id.c_str()).IsEmpty()) << id;
+  for (const char* name : {"sfx/powerup_slot", "sfx/potion_full", "sfx/potion_drop", "sfx/field_chainwarning"}) {
+    env.StopSounds();
+    env.sound->PlaySound(name, 0.5f, 0.0f, 1.0f, false);
+    EXPECT_EQ(Names(env.Playing()), std::vector<std::string>{name});
+  }
+  env.ExpectNothingMissing();
 }
 
 }  // namespace
