@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/cFileSystem.h"
 #include "core/cInterpreter.h"
@@ -17,6 +18,7 @@
 #include "gui/cButton.h"
 #include "gui/cFader.h"
 #include "gui/cInterface.h"
+#include "gui/ciImagePanel.h"
 #include "platform/audio.h"
 #include "platform/gpu.h"
 #include "render/cRenderer.h"
@@ -24,6 +26,7 @@
 #include "tests/game/entities/ActorTestSupport.h"
 #include "tests/game/shell/GameInterfaceFrameProbe.h"
 #include "tests/gui/GuiPixelSupport.h"
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/platform/PixelTestSupport.h"
 #include "tools/common/ZtxHeader.h"
 
@@ -270,6 +273,101 @@ TEST(cGameInterfacePixelTest, TheSlotLooksAtTheirCentresAndTheCursorOverItsTarge
       EXPECT_PIXEL_NEAR(inside, 0xFFFFFFFFu, 4);
       EXPECT_PIXEL_NEAR(above, 0xFF203040u, 4);
     }
+
+    game.SetWorld(nullptr);
+    game.SetLevel(nullptr);
+    game.SetProfile(nullptr);
+    delete world;
+  }
+  delete root;
+  delete renderer;
+  SetDisplaySettings(cDisplaySettings{});
+}
+
+// The defeat screen in a 480 x 300 window (W = 1920, a pixel every 4 units) on a battle level,
+// over a white backdrop, the result text in a font whose every glyph is a white block.
+TEST(cGameInterfacePixelTest, FourSecondsAfterADefeatTheSceneIsDarkenedAndTheResultShowsInItsRed) {
+  QV_REQUIRE_DISPLAY();
+  scripttest::TempWorkFolder folder;
+  folder.Write("Textures/Fonts/menufont_01.ztx", guitest::SolidZtx(256, 0xFFFFFFFFu));
+  folder.Write("FontMetrics/menufont_01.zfm", guitest::Metrics(256, 64));
+  folder.Write("Textures/white.ztx", Flat(64, 64, 0xFFFFFFFFu));
+  for (const char* file : {"duellist.z3dt", "duellist_stand.zant", "duellist_act.zant"}) {
+    folder.Write(std::string("Models/actors/") + file, entitytest::ReadEntityFixture(file));
+  }
+  folder.Write("Scripts/actors/rival.zsc", entitytest::ReadEntityFixture("rival.zsc"));
+  cFileSystem files;
+  cInterpreter interpreter;
+  const std::string table = std::string("GUI_DEFEAT") + '\0' + "Defeat" + '\0';
+  interpreter.ReadLanguageTable(table.data(), static_cast<int32_t>(table.size()));
+  cRenderer* renderer = nullptr;
+  cInterface* root = nullptr;
+  guitest::StartGlScreen(480, 300, 1920, renderer, root);
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    // Under the HUD: the scene as a white wall.
+    auto* backdrop = new ciImagePanel;
+    backdrop->SetKey(0);
+    backdrop->SetImage("white");
+    backdrop->SetIPosition(0, 0);
+    backdrop->SetSize(1921, 1201);
+    backdrop->SetColor(0xFFFFFFFFu);
+    root->AddObject(backdrop);
+    cSoundManager sound(platform::OpenSilentAudioDevice());
+    cGame game;
+    cLevel level;
+    cProfile profile;
+    level.SetStringProperty("Type", "battle");
+    level.SetProperty("ManaAmount", 100.0f, 0);
+    level.SetEnemyMana(20.0f);
+    level.SetStarted(true);
+    auto* world = new cGameWorld;
+    world->CreatePrototypes();
+    world->SetSetUp(true);
+    auto* enemy = static_cast<ceActor*>(world->SpawnEntity("enemy", "ACTOR"));
+    ASSERT_NE(enemy, nullptr);
+    ceActor::SetActorClass(enemy, "rival", false);
+    world->SetActors(nullptr, enemy);
+    game.SetWorld(world);
+    game.SetLevel(&level);
+    game.SetProfile(&profile);
+    root->SortObjects();
+    cGameInterface* hud = world->GetInterface();
+    cGameInterfaceFrameProbe probe{hud};
+    hud->SetHidden(false);
+    hud->SetMode(cGameInterface::kModePlaying);
+    world->SetPaused(false);
+    level.SetPlayerMana(0.0f);
+    probe.displayedMana() = 0.5f;
+    // The defeat comes in the first frame; 4 s later the scene has darkened and the text is held.
+    // The game's frame steps the world (and the text holder in it) before the renderer's frame
+    // updates the interface.
+    auto frame = [&] {
+      world->Update(0.05f, 0.05f);
+      renderer->RenderFrame(0.05f);
+    };
+    frame();
+    ASSERT_EQ(hud->GetMode(), cGameInterface::kModeLevelEnd);
+    for (int i = 0; i < 79; ++i) frame();
+    // The overlay's 0x70 of black over the white: 0x8F, 56 %, on both sides of the text and
+    // below it.
+    for (const auto& [x, y] : {std::pair{20, 40}, std::pair{460, 40}, std::pair{240, 200}, std::pair{20, 120}}) {
+      EXPECT_PIXEL_NEAR(qvtest::ReadPixel(GetDevice(), x, y) | 0xFF000000u, 0xFF8F8F8Fu, 3) << x << ", " << y;
+    }
+    // "Defeat", six glyphs of 128 units centred on W / 2: its red (0xCFFF4040 at the top of each
+    // glyph, towards black below) starts at y 364, and nothing above 330 is red.
+    auto red = [](uint32_t p) { return R(p) > G(p) + 0x30 && R(p) > B(p) + 0x30; };
+    const int top = static_cast<int>(364 * 0.25f);
+    for (int x = 150; x < 330; x += 6) {
+      SCOPED_TRACE(x);
+      EXPECT_TRUE(red(qvtest::ReadPixel(GetDevice(), x, top + 1))) << std::hex << qvtest::ReadPixel(GetDevice(), x, top + 1);
+      EXPECT_NEAR(EdgeAlongColumn(x, 0, 150, [&](uint32_t p) { return !red(p); }), top, 1);
+    }
+    int redAbove = 0;
+    for (int y = 0; y < static_cast<int>(330 * 0.25f); ++y) {
+      for (int x = 0; x < 480; ++x) redAbove += red(qvtest::ReadPixel(GetDevice(), x, y)) ? 1 : 0;
+    }
+    EXPECT_EQ(redAbove, 0);
 
     game.SetWorld(nullptr);
     game.SetLevel(nullptr);
