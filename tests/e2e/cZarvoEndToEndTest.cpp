@@ -994,6 +994,162 @@ TEST_F(DuelEndToEnd, AClickOnARowArrowPushesThatRowOneCellOnAndLeavesTheRestOfTh
 }
 
 // ---------------------------------------------------------------------------------------------
+// A battle won by a power-up as a player plays it: the fireball chosen from its slot, aimed at a
+// cell and cast, the rival's last mana gone, the victory shown and the next level kept.
+
+class HudEndToEnd : public DuelEndToEnd {
+ protected:
+  // The demo duel without its story, named before the second chapter (whose rivals get more
+  // mana), for a current player: the fireball in slot 0 from the start of play, a rival of 4
+  // mana, the story's first level next.
+  void StartBattle(ProgramRunner& game) {
+    std::istringstream shipped(ReadFile(work_ + "/Data/Scripts/levels/level_1_01.zsc"));
+    std::string level, line;
+    bool story = false;
+    while (std::getline(shipped, line)) {
+      if (line.find("Script \"boardinit") != std::string::npos) story = false;
+      if (line.find("sp \"NextLevel\"") != std::string::npos) line = "sp \"NextLevel\" \"level_1_01\"\r";
+      if (!story || line.find("storyend") != std::string::npos) level += line + "\n";
+      if (line.find("Script \"waitforload\"") != std::string::npos) story = true;
+      if (line.find("Script \"start\"") != std::string::npos) level += "Script \"setpowerups 0 -1 -1\"\r\n";
+    }
+    ASSERT_NE(level.find("setpowerups 0"), std::string::npos) << level;
+    ASSERT_NE(level.find("sp \"CrystalImage\" \"progress_crystal_a_01\""), std::string::npos) << level;
+    PutData("Scripts/levels/hud_battle.zsc", level);
+    HoldTheRivalBack("hud_battle");
+    const std::string actor = "Scripts/actors/witch.zsc";
+    PutData(actor, ReadFile(work_ + "/Data/" + actor) + "sp \"MaxMana\" 4\r\n");
+    PutData("Scripts/initeditor.zsc", "LoadLevel hud_battle\r\n");
+    // A player in the middle of the story: the win moves her on.
+    fs::create_directories(UserFolder());
+    std::ofstream(UserFolder() + "/profile0.zsc", std::ios::binary)
+        << "sp \"PlayerName\" \"Tester\"\r\nsp \"CurrentLevel\" \"level_1_02\"\r\n";
+    env_.emplace_back("QUILLAVEN_SEED", "11");
+    env_.emplace_back("QUILLAVEN_LOG_MISSING", "1");
+    ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
+    ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
+    StartWindowed(game, "LastProfile profile0\r\n", true);
+  }
+  // A press held across frames: the interface reads the button once a frame.
+  void Click() {
+    OnScreen("xdotool mousedown 1");
+    usleep(300000);
+    OnScreen("xdotool mouseup 1");
+  }
+  // The mean colour of the (2r + 1) square of window pixels round a point.
+  std::array<int, 3> Patch(const std::vector<uint8_t>& rgb, int x, int y, int r) const {
+    std::array<int, 3> sum{};
+    for (int dy = -r; dy <= r; ++dy) {
+      for (int dx = -r; dx <= r; ++dx) {
+        const uint32_t c = screen.PixelOf(rgb, left + x + dx, top + y + dy);
+        for (int k = 0; k < 3; ++k) sum[static_cast<size_t>(k)] += static_cast<int>((c >> (16 - 8 * k)) & 0xFF);
+      }
+    }
+    for (int& v : sum) v /= (2 * r + 1) * (2 * r + 1);
+    return sum;
+  }
+};
+
+TEST_F(HudEndToEnd, TheFireballFromSlotZeroAimedAtACellWinsTheBattleAndTheProfileMovesOn) {
+  ProgramRunner game;
+  StartBattle(game);
+  ASSERT_FALSE(HasFatalFailure());
+  MoveTo(900, 60);
+  const Cells before = StillBoard(90);
+  ASSERT_FALSE(before.empty()) << "the board was not filled and still";
+
+  // Slot 0's button (128 units square at (173, Y - 86) on the bottom bar at Y = 1075): the
+  // fireball's orange sign in its middle.
+  const int slotX = (173 + 64) / 2, slotY = (989 + 64) / 2;
+  std::vector<uint8_t> rgb = screen.Screenshot();
+  ASSERT_FALSE(rgb.empty());
+  const std::array<int, 3> ready = Patch(rgb, slotX, slotY, 6);
+  ASSERT_GT(ready[0], 160) << "no fireball in slot 0";
+  // The middle of the aimed cell's target cursor (its picture 128 units square, 168 units above
+  // the cell and bobbing by 16), read with nothing selected while the pointer rests on the cell.
+  const int row = 2, column = 2;
+  const WindowPoint cell = CellCentre(row, column);
+  MoveTo(cell.x, cell.y);
+  rgb = screen.Screenshot();
+  const std::array<int, 3> unaimed = Patch(rgb, cell.x, cell.y - 52, 10);
+
+  // Selected: the slot's picture tinted 0xFFFF6050, its red kept and its green cut.
+  MoveTo(slotX, slotY);
+  Click();
+  MoveTo(900, 60);
+  rgb = screen.Screenshot();
+  const std::array<int, 3> selected = Patch(rgb, slotX, slotY, 6);
+  EXPECT_GT(selected[0], ready[0] * 7 / 10) << selected[0] << " " << selected[1] << " " << selected[2];
+  EXPECT_LT(selected[1], ready[1] * 6 / 10) << selected[0] << " " << selected[1] << " " << selected[2];
+
+  // Over the cell the fireball's picture hovers above it.
+  MoveTo(cell.x, cell.y);
+  usleep(300000);
+  rgb = screen.Screenshot();
+  const std::array<int, 3> aimed = Patch(rgb, cell.x, cell.y - 52, 10);
+  EXPECT_GT(Distance(aimed, unaimed), 90) << "no cursor above the cell";
+
+  // The cast: the fireball takes the cell and its four neighbours; the rival's 4 mana go with
+  // them, its gauge drains to the empty track (light, not green) while the bottom bar still shows
+  // the player's purple bar; then the dominant victory's text, red at the top of its glyphs and
+  // pale orange lower down, left and right of the board.
+  Click();
+  const auto green = [](const std::array<int, 3>& p) { return p[1] > p[0] + 40 && p[1] > p[2] + 100; };
+  ASSERT_TRUE(green(Patch(screen.Screenshot(), 790, 570, 4))) << "the rival's gauge is not full";
+  bool cellsChanged = false, gaugeEmptied = false, textShown = false;
+  int changed = 0, textTop = 0, textBottom = 0;
+  const int kCross[5][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  for (int i = 0; i < 40 && !(cellsChanged && gaugeEmptied && textShown); ++i) {
+    usleep(250000);
+    rgb = screen.Screenshot();
+    if (rgb.empty()) continue;
+    if (!cellsChanged) {
+      const Cells now = Sample();
+      changed = 0;
+      for (const auto& d : kCross) {
+        const size_t k = static_cast<size_t>((row + d[0]) * 6 + column + d[1]);
+        changed += Distance(before[k], now[k]) > kAlike ? 1 : 0;
+      }
+      cellsChanged = changed >= 4;
+    }
+    const std::array<int, 3> gauge = Patch(rgb, 790, 570, 4);
+    const std::array<int, 3> playerBar = Patch(rgb, 200, 570, 4);
+    if (!green(gauge) && gauge[0] + gauge[1] + gauge[2] > 300 && playerBar[2] > playerBar[1] + 60) gaugeEmptied = true;
+    int upper = 0, lower = 0;
+    for (int y = 182; y < 240; ++y) {
+      for (int x = 200; x < 760; ++x) {
+        if (x == 290) x = 670;
+        const uint32_t p = screen.PixelOf(rgb, left + x, top + y);
+        const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xFF), b = static_cast<int>(p & 0xFF);
+        if (r > 200 && g < 120 && b < 90) ++upper;
+        if (r > 220 && g >= 150 && g <= 215 && b >= 90 && b <= 180 && r - g > 30) ++lower;
+      }
+    }
+    textTop = std::max(textTop, upper);
+    textBottom = std::max(textBottom, lower);
+    textShown = textShown || (upper > 200 && lower > 100);
+  }
+  EXPECT_TRUE(cellsChanged) << changed << " of the five cells changed";
+  EXPECT_TRUE(gaugeEmptied) << "the rival's gauge did not empty";
+  EXPECT_TRUE(textShown) << "no victory text: " << textTop << " red, " << textBottom << " orange pixels";
+
+  // The win moved her on to the story's first level and saved it.
+  std::string profile;
+  for (int i = 0; i < 40 && profile.find("sp \"CurrentLevel\" \"level_1_01\"") == std::string::npos; ++i) {
+    usleep(250000);
+    profile = ReadFile(UserFolder() + "/profile0.zsc");
+  }
+  EXPECT_NE(profile.find("sp \"CurrentLevel\" \"level_1_01\""), std::string::npos) << profile;
+  Close(game);
+  for (const std::string& line : game.Lines()) {
+    // The start-up took the company's logo away itself.
+    if (line.find("company_logo_01") != std::string::npos) continue;
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Cannot"), std::string::npos) << line;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The menus as a new player walks them, by mouse and keyboard, from a first start without a
 // configuration: full screen, the 960 x 600 picture scaled into the screen.
 
