@@ -813,14 +813,7 @@ class DuelEndToEnd : public InterfaceEndToEnd {
   // The demo duel with a fixed seed and without its story (briefings, camera pans and talks
   // before the board): the board fills a few seconds after the load.
   void StartDuel(ProgramRunner& game) {
-    std::istringstream shipped(ReadFile(work_ + "/Data/Scripts/levels/level_1_01.zsc"));
-    std::string level, line;
-    bool story = false;
-    while (std::getline(shipped, line)) {
-      if (line.find("Script \"boardinit") != std::string::npos) story = false;
-      if (!story || line.find("storyend") != std::string::npos) level += line + "\n";
-      if (line.find("Script \"waitforload\"") != std::string::npos) story = true;
-    }
+    const std::string level = DemoDuelWithoutStory();
     ASSERT_NE(level.find("generateboard"), std::string::npos) << level;
     PutData("Scripts/levels/level_1_01.zsc", level);
     HoldTheRivalBack("level_1_01");
@@ -831,6 +824,19 @@ class DuelEndToEnd : public InterfaceEndToEnd {
     ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
     ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
     StartWindowed(game, "", true);
+  }
+
+  // The shipped demo duel's script without the story between its load and its board.
+  std::string DemoDuelWithoutStory() const {
+    std::istringstream shipped(ReadFile(work_ + "/Data/Scripts/levels/level_1_01.zsc"));
+    std::string level, line;
+    bool story = false;
+    while (std::getline(shipped, line)) {
+      if (line.find("Script \"boardinit") != std::string::npos) story = false;
+      if (!story || line.find("storyend") != std::string::npos) level += line + "\n";
+      if (line.find("Script \"waitforload\"") != std::string::npos) story = true;
+    }
+    return level;
   }
 
   // Left alone the rival of a duel pushes every few seconds and would change the board under a
@@ -1003,18 +1009,13 @@ class HudEndToEnd : public DuelEndToEnd {
   // mana), for a current player: the fireball in slot 0 from the start of play, a rival of 4
   // mana, the story's first level next.
   void StartBattle(ProgramRunner& game) {
-    std::istringstream shipped(ReadFile(work_ + "/Data/Scripts/levels/level_1_01.zsc"));
-    std::string level, line;
-    bool story = false;
-    while (std::getline(shipped, line)) {
-      if (line.find("Script \"boardinit") != std::string::npos) story = false;
-      if (line.find("sp \"NextLevel\"") != std::string::npos) line = "sp \"NextLevel\" \"level_1_01\"\r";
-      if (!story || line.find("storyend") != std::string::npos) level += line + "\n";
-      if (line.find("Script \"waitforload\"") != std::string::npos) story = true;
-      if (line.find("Script \"start\"") != std::string::npos) level += "Script \"setpowerups 0 -1 -1\"\r\n";
-    }
-    ASSERT_NE(level.find("setpowerups 0"), std::string::npos) << level;
+    std::string level = DemoDuelWithoutStory();
+    const std::string next = "sp \"NextLevel\" \"level_1_02\"", start = "Script \"start\"\r\n";
+    ASSERT_NE(level.find(next), std::string::npos) << level;
+    ASSERT_NE(level.find(start), std::string::npos) << level;
     ASSERT_NE(level.find("sp \"CrystalImage\" \"progress_crystal_a_01\""), std::string::npos) << level;
+    level.replace(level.find(next), next.size(), "sp \"NextLevel\" \"level_1_01\"");
+    level.insert(level.find(start) + start.size(), "Script \"setpowerups 0 -1 -1\"\r\n");
     PutData("Scripts/levels/hud_battle.zsc", level);
     HoldTheRivalBack("hud_battle");
     const std::string actor = "Scripts/actors/witch.zsc";
