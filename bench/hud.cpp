@@ -140,7 +140,12 @@ int main(int argc, char** argv) {
   hud->SetMode(cGameInterface::kModeLevelStart);
   hud->SetMode(cGameInterface::kModePlaying);
   hud->SetCinematicMode(false, true);
-  auto* stats = dynamic_cast<cText*>(hud->FindDescendant("statsText"));
+  // The HUD's widget names lead with their place among its children.
+  cText* stats = nullptr;
+  for (int32_t i = 0; i < hud->GetChildCount() && !stats; ++i) {
+    cModule* child = hud->GetChildAt(i);
+    if (cString::EqualsText(child->GetName().Right(9), "statsText")) stats = dynamic_cast<cText*>(child);
+  }
   if (!stats) {
     std::fprintf(stderr, "hud: the interface has no statistics text\n");
     return 1;

@@ -52,11 +52,21 @@ constexpr float kSlotY[cGameInterface::kPowerUpSlotCount] = {986, 990, 986};
 // Where the widgets go when no size is given: the picture's.
 constexpr float kPictureSize = -1.0f;
 
+// The interface draws a widget's children in the order of their names, so each name starts
+// with the child's place among its parent's children: the HUD draws in the order it is built
+// (the overlay beneath everything, a gauge's glass over its bar), and the texts that text
+// holders attach later come after all of them.
+cString OrderedName(const cInterfaceObject* parent, const char* name) {
+  const int32_t place = parent ? parent->GetChildCount() : 0;
+  const char prefix[4] = {static_cast<char>('0' + place / 10 % 10), static_cast<char>('0' + place % 10), '_', 0};
+  return cString(prefix) + name;
+}
+
 ciImagePanel* MakePanel(cInterfaceObject* parent, const char* name, const char* picture, const char* material,
                         float x, float y, float w, float h, ARGB colour, bool hidden) {
   auto* panel = new ciImagePanel;
   if (!panel) return nullptr;
-  panel->AttachTo(parent, name);
+  panel->AttachTo(parent, OrderedName(parent, name));
   if (picture) panel->SetImage(picture);
   if (material && panel->GetSprite()) panel->GetSprite()->SetMaterialName(0, material);
   panel->SetIPosition(x, y);
@@ -70,7 +80,7 @@ cText* MakeText(cInterfaceObject* parent, const char* name, const char* font, co
                 const cTextFormat& format, float x, float y, float w, float h, bool hidden) {
   auto* t = new cText;
   if (!t) return nullptr;
-  t->AttachTo(parent, name);
+  t->AttachTo(parent, OrderedName(parent, name));
   t->SetFont(font);
   t->SetText(text);
   t->SetFormat(format);
@@ -168,7 +178,7 @@ void cGameInterface::BuildWidgets() {
 
   skipButton = new cButton;
   if (skipButton) {
-    skipButton->AttachTo(cinemaBarBottom, "skipButton");
+    skipButton->AttachTo(cinemaBarBottom, OrderedName(cinemaBarBottom, "skipButton"));
     skipButton->Setup(cInterpreter::GetText("GUI_SKIP"), kFont1, 48, cButton::kLookImage, cButton::kPush,
                       0xFFFFFFFFu, 0xFF404040u, 0);
     skipButton->SetImage("gui/menu/menu_popup_button_dir");
@@ -254,7 +264,7 @@ void cGameInterface::BuildWidgets() {
     cButton* button = new cButton;
     powerUpButtons[k] = button;
     if (!button) continue;
-    button->AttachTo(this, "powerUpButton");
+    button->AttachTo(this, OrderedName(this, "powerUpButton"));
     button->Setup(" ", kFont1, 48, cButton::kLookImage, cButton::kPush, 0xFFFFFFFFu, 0xFFFFFFFFu, 0);
     button->SetImage(kSlotPicture);
     button->SetIPosition(kSlotX[k], kSlotY[k]);

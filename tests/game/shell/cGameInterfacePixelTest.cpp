@@ -361,6 +361,8 @@ TEST(cGameInterfacePixelTest, FourSecondsAfterADefeatTheSceneIsDarkenedAndTheRes
     for (int x = 150; x < 330; x += 6) {
       SCOPED_TRACE(x);
       EXPECT_TRUE(red(qvtest::ReadPixel(GetDevice(), x, top + 1))) << std::hex << qvtest::ReadPixel(GetDevice(), x, top + 1);
+      // Drawn over the overlay, not darkened with the scene (beneath it, its red would stay under 0x90).
+      EXPECT_GT(R(qvtest::ReadPixel(GetDevice(), x, top + 1)), 0xC8u) << std::hex << qvtest::ReadPixel(GetDevice(), x, top + 1);
       EXPECT_NEAR(EdgeAlongColumn(x, 0, 150, [&](uint32_t p) { return !red(p); }), top, 1);
     }
     int redAbove = 0;

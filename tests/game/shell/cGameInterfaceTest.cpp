@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -348,6 +349,39 @@ TEST(cGameInterfaceTest, ParticleSystemsRideTheirWidgetsAndBubblesHalveOnSmallSc
     EXPECT_EQ(TextureName(probe.StarsFlow()), "particles/sprites_stars");
     EXPECT_TRUE(probe.OrbFlow()->IsYDown());
   }
+}
+
+// A widget's children are drawn in the order of their names: the HUD's come in the order it
+// builds them (the overlay beneath everything, each gauge's glass over its bar, the arrow over the
+// cursor), and a text holder's screen text, attached later, over all of them.
+TEST(cGameInterfaceTest, DrawsItsWidgetsInTheOrderItBuildsThemAndTextHoldersAboveThem) {
+  HudEnv env;
+  auto place = [](const cModule* w) {
+    const cModule* parent = w->GetParent();
+    for (int32_t i = 0; i < parent->GetChildCount(); ++i) {
+      if (parent->GetChildAt(i) == w) return i;
+    }
+    return -1;
+  };
+  std::map<const cModule*, int32_t> lastPlace;
+  std::map<const cModule*, std::string> lastName;
+  for (const auto& [name, widget] : env.probe().Widgets()) {
+    const cModule* parent = widget->GetParent();
+    ASSERT_NE(parent, nullptr) << name;
+    if (lastPlace.count(parent)) {
+      EXPECT_GT(place(widget), lastPlace[parent]) << name << " drawn before " << lastName[parent];
+    }
+    lastPlace[parent] = place(widget);
+    lastName[parent] = name;
+  }
+  cGameInterface* hud = env.hud();
+  EXPECT_EQ(place(env.probe().Panel("fadeOverlay")), 0);
+
+  auto* holder = static_cast<ceTextHolder*>(env.world->SpawnEntity("Text", "TEXTHOLDER"));
+  ASSERT_NE(holder, nullptr);
+  holder->SetText(false, 6, 1.0f, 3.0f, 2.0f, cVector3(160, 364, 0), "Defeat", 128, 0xCFFF4040u, 0xFFFF0000u);
+  ASSERT_EQ(holder->GetText()->GetParent(), hud);
+  EXPECT_EQ(place(holder->GetText()), hud->GetChildCount() - 1);
 }
 
 TEST(cGameInterfaceTest, BuildingAndDeletingTheInterfaceLeavesTheBlocksInUseAsBefore) {
