@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -82,6 +83,69 @@ int EdgeAlongColumn(int x, int from, int to, Like like) {
   return to;
 }
 
+// A battle level on the GL screen: a set-up world with the game's level and profile, its HUD
+// playing from Play on. The test writes its data and makes its file system first.
+class BattleOnScreen {
+ public:
+  BattleOnScreen(int width, int height, int virtualWidth) {
+    guitest::StartGlScreen(width, height, virtualWidth, renderer, root);
+    if (!renderer || !root) return;
+    sound = std::make_unique<cSoundManager>(platform::OpenSilentAudioDevice());
+    game = std::make_unique<cGame>();
+    level = std::make_unique<cLevel>();
+    profile = std::make_unique<cProfile>();
+    level->SetStringProperty("Type", "battle");
+    level->SetProperty("ManaAmount", 100.0f, 0);
+    world = new cGameWorld;
+    world->CreatePrototypes();
+    world->SetSetUp(true);
+  }
+  ~BattleOnScreen() {
+    if (game) {
+      game->SetWorld(nullptr);
+      game->SetLevel(nullptr);
+      game->SetProfile(nullptr);
+    }
+    delete world;
+    profile.reset();
+    level.reset();
+    game.reset();
+    sound.reset();
+    delete root;
+    delete renderer;
+    SetDisplaySettings(cDisplaySettings{});
+  }
+  BattleOnScreen(const BattleOnScreen&) = delete;
+  BattleOnScreen& operator=(const BattleOnScreen&) = delete;
+
+  // The enemy, of the fixture class "rival".
+  ceActor* SpawnRival() {
+    auto* enemy = static_cast<ceActor*>(world->SpawnEntity("enemy", "ACTOR"));
+    if (!enemy) return nullptr;
+    ceActor::SetActorClass(enemy, "rival", false);
+    world->SetActors(nullptr, enemy);
+    return enemy;
+  }
+  cGameInterface* Play() {
+    game->SetWorld(world);
+    game->SetLevel(level.get());
+    game->SetProfile(profile.get());
+    cGameInterface* hud = world->GetInterface();
+    hud->SetHidden(false);
+    hud->SetMode(cGameInterface::kModePlaying);
+    world->SetPaused(false);
+    return hud;
+  }
+
+  cRenderer* renderer = nullptr;
+  cInterface* root = nullptr;
+  std::unique_ptr<cSoundManager> sound;
+  std::unique_ptr<cGame> game;
+  std::unique_ptr<cLevel> level;
+  std::unique_ptr<cProfile> profile;
+  cGameWorld* world = nullptr;
+};
+
 TEST(cGameInterfacePixelTest, TheGaugesEdgesAndTheBottomBarsRepeatingPicture) {
   QV_REQUIRE_DISPLAY();
   scripttest::TempWorkFolder folder;
@@ -97,37 +161,20 @@ TEST(cGameInterfacePixelTest, TheGaugesEdgesAndTheBottomBarsRepeatingPicture) {
   folder.Write("Scripts/actors/rival.zsc", entitytest::ReadEntityFixture("rival.zsc"));
   cFileSystem files;
   cInterpreter interpreter;
-  cRenderer* renderer = nullptr;
-  cInterface* root = nullptr;
-  guitest::StartGlScreen(480, 270, 2133, renderer, root);
+  BattleOnScreen screen(480, 270, 2133);
   ASSERT_FALSE(HasFatalFailure());
   {
-    cSoundManager sound(platform::OpenSilentAudioDevice());
-    cGame game;
-    cLevel level;
-    cProfile profile;
-    level.SetStringProperty("Type", "battle");
-    level.SetProperty("ManaAmount", 100.0f, 0);
+    cRenderer* renderer = screen.renderer;
+    cLevel& level = *screen.level;
     level.SetPlayerMana(30.0f);
     level.SetEnemyMana(12.0f);
     level.SetEnemySpellCharge(0.5f);
-    auto* world = new cGameWorld;
-    world->CreatePrototypes();
-    world->SetSetUp(true);
-    auto* enemy = static_cast<ceActor*>(world->SpawnEntity("enemy", "ACTOR"));
+    ceActor* enemy = screen.SpawnRival();
     ASSERT_NE(enemy, nullptr);
-    ceActor::SetActorClass(enemy, "rival", false);
     enemy->SetProperty("MaxMana", 30.0f, 0);
     enemy->SetStringProperty("WandColor", "ff20e020");
-    world->SetActors(nullptr, enemy);
-    game.SetWorld(world);
-    game.SetLevel(&level);
-    game.SetProfile(&profile);
-    cGameInterface* hud = world->GetInterface();
+    cGameInterface* hud = screen.Play();
     cGameInterfaceFrameProbe probe{hud};
-    hud->SetHidden(false);
-    hud->SetMode(cGameInterface::kModePlaying);
-    world->SetPaused(false);
 
     // The player's bar at 30 and then 100 of 100: (mana / 100 x 0.655 + 0.107) x 768 units from
     // x = 16. Measured on a row above the bottom bar (y 1022), where the bar shows over black, and
@@ -177,15 +224,7 @@ TEST(cGameInterfacePixelTest, TheGaugesEdgesAndTheBottomBarsRepeatingPicture) {
       ++checked;
     }
     EXPECT_GT(checked, 30);
-
-    game.SetWorld(nullptr);
-    game.SetLevel(nullptr);
-    game.SetProfile(nullptr);
-    delete world;
   }
-  delete root;
-  delete renderer;
-  SetDisplaySettings(cDisplaySettings{});
 }
 
 // The power-up slots over a white screen, their pictures white: an empty slot shows nothing, a
@@ -201,29 +240,14 @@ TEST(cGameInterfacePixelTest, TheSlotLooksAtTheirCentresAndTheCursorOverItsTarge
   }
   cFileSystem files;
   cInterpreter interpreter;
-  cRenderer* renderer = nullptr;
-  cInterface* root = nullptr;
-  guitest::StartGlScreen(480, 270, 2133, renderer, root);
+  BattleOnScreen screen(480, 270, 2133);
   ASSERT_FALSE(HasFatalFailure());
   {
-    cSoundManager sound(platform::OpenSilentAudioDevice());
-    cGame game;
-    cLevel level;
-    cProfile profile;
-    level.SetStringProperty("Type", "battle");
-    level.SetProperty("ManaAmount", 100.0f, 0);
+    cRenderer* renderer = screen.renderer;
+    cLevel& level = *screen.level;
     level.SetPlayerMana(100.0f);
-    auto* world = new cGameWorld;
-    world->CreatePrototypes();
-    world->SetSetUp(true);
-    game.SetWorld(world);
-    game.SetLevel(&level);
-    game.SetProfile(&profile);
-    cGameInterface* hud = world->GetInterface();
+    cGameInterface* hud = screen.Play();
     cGameInterfaceFrameProbe probe{hud};
-    hud->SetHidden(false);
-    hud->SetMode(cGameInterface::kModePlaying);
-    world->SetPaused(false);
     hud->FadeScreen(0xFFFFFFFFu, 0.0f);
     const int32_t slots[3] = {-1, 1, 0};
     for (int k = 0; k < 3; ++k) probe.slots()[k] = slots[k];
@@ -273,15 +297,7 @@ TEST(cGameInterfacePixelTest, TheSlotLooksAtTheirCentresAndTheCursorOverItsTarge
       EXPECT_PIXEL_NEAR(inside, 0xFFFFFFFFu, 4);
       EXPECT_PIXEL_NEAR(above, 0xFF203040u, 4);
     }
-
-    game.SetWorld(nullptr);
-    game.SetLevel(nullptr);
-    game.SetProfile(nullptr);
-    delete world;
   }
-  delete root;
-  delete renderer;
-  SetDisplaySettings(cDisplaySettings{});
 }
 
 // The defeat screen in a 480 x 300 window (W = 1920, a pixel every 4 units) on a battle level,
@@ -300,11 +316,12 @@ TEST(cGameInterfacePixelTest, FourSecondsAfterADefeatTheSceneIsDarkenedAndTheRes
   cInterpreter interpreter;
   const std::string table = std::string("GUI_DEFEAT") + '\0' + "Defeat" + '\0';
   interpreter.ReadLanguageTable(table.data(), static_cast<int32_t>(table.size()));
-  cRenderer* renderer = nullptr;
-  cInterface* root = nullptr;
-  guitest::StartGlScreen(480, 300, 1920, renderer, root);
+  BattleOnScreen screen(480, 300, 1920);
   ASSERT_FALSE(HasFatalFailure());
   {
+    cRenderer* renderer = screen.renderer;
+    cGameWorld* world = screen.world;
+    cLevel& level = *screen.level;
     // Under the HUD: the scene as a white wall.
     auto* backdrop = new ciImagePanel;
     backdrop->SetKey(0);
@@ -312,31 +329,13 @@ TEST(cGameInterfacePixelTest, FourSecondsAfterADefeatTheSceneIsDarkenedAndTheRes
     backdrop->SetIPosition(0, 0);
     backdrop->SetSize(1921, 1201);
     backdrop->SetColor(0xFFFFFFFFu);
-    root->AddObject(backdrop);
-    cSoundManager sound(platform::OpenSilentAudioDevice());
-    cGame game;
-    cLevel level;
-    cProfile profile;
-    level.SetStringProperty("Type", "battle");
-    level.SetProperty("ManaAmount", 100.0f, 0);
+    screen.root->AddObject(backdrop);
+    screen.root->SortObjects();
     level.SetEnemyMana(20.0f);
     level.SetStarted(true);
-    auto* world = new cGameWorld;
-    world->CreatePrototypes();
-    world->SetSetUp(true);
-    auto* enemy = static_cast<ceActor*>(world->SpawnEntity("enemy", "ACTOR"));
-    ASSERT_NE(enemy, nullptr);
-    ceActor::SetActorClass(enemy, "rival", false);
-    world->SetActors(nullptr, enemy);
-    game.SetWorld(world);
-    game.SetLevel(&level);
-    game.SetProfile(&profile);
-    root->SortObjects();
-    cGameInterface* hud = world->GetInterface();
+    ASSERT_NE(screen.SpawnRival(), nullptr);
+    cGameInterface* hud = screen.Play();
     cGameInterfaceFrameProbe probe{hud};
-    hud->SetHidden(false);
-    hud->SetMode(cGameInterface::kModePlaying);
-    world->SetPaused(false);
     level.SetPlayerMana(0.0f);
     probe.displayedMana() = 0.5f;
     // The defeat comes in the first frame; 4 s later the scene has darkened and the text is held.
@@ -370,15 +369,7 @@ TEST(cGameInterfacePixelTest, FourSecondsAfterADefeatTheSceneIsDarkenedAndTheRes
       for (int x = 0; x < 480; ++x) redAbove += red(qvtest::ReadPixel(GetDevice(), x, y)) ? 1 : 0;
     }
     EXPECT_EQ(redAbove, 0);
-
-    game.SetWorld(nullptr);
-    game.SetLevel(nullptr);
-    game.SetProfile(nullptr);
-    delete world;
   }
-  delete root;
-  delete renderer;
-  SetDisplaySettings(cDisplaySettings{});
 }
 
 }  // namespace
