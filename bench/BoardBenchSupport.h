@@ -6,6 +6,10 @@
 #include <string>
 #include <system_error>
 
+#include "game/shell/cGame.h"
+#include "game/shell/cProfile.h"
+#include "game/world/cGameWorld.h"
+#include "game/world/cLevel.h"
 #include "platform/gpu_recording.h"
 #include "platform/window.h"
 #include "render/cRenderer.h"
@@ -65,6 +69,18 @@ inline cRenderer* StartHeadlessRenderer() {
   renderer->InitDirect3D(platform::CreateRecordingGpu(config));
   renderer->Init("Quillaven", 960, 600, true);
   return renderer;
+}
+
+// Takes the duel down in the order the game does: the game lets go of the world, the level and
+// the profile before they go, and the game itself goes last.
+inline void EndDuel(cGame* game, cGameWorld* world, cLevel* level, cProfile* profile) {
+  game->SetWorld(nullptr);
+  game->SetLevel(nullptr);
+  game->SetProfile(nullptr);
+  delete world;
+  delete level;
+  delete profile;
+  delete game;
 }
 
 }  // namespace boardbench

@@ -159,13 +159,7 @@ int main() {
   const double ours = spent > 0.0 ? kSimulated / spent : 0.0;
   std::printf("board: ours %.1f, reference 1.0, ratio %.1f\n", ours, ours);
 
-  game->SetWorld(nullptr);
-  game->SetLevel(nullptr);
-  game->SetProfile(nullptr);
-  delete world;
-  delete level;
-  delete profile;
-  delete game;
+  boardbench::EndDuel(game, world, level, profile);
   delete sound;
   delete renderer;
   delete interpreter;

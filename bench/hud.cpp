@@ -193,13 +193,7 @@ int main(int argc, char** argv) {
   std::printf("hud: ours %.3f ms, reference %.3f ms (1/16 of 60 Hz), ratio %.2f\n", p99, kReferenceMs,
               p99 > 0.0 ? kReferenceMs / p99 : 0.0);
 
-  game->SetWorld(nullptr);
-  game->SetLevel(nullptr);
-  game->SetProfile(nullptr);
-  delete world;
-  delete level;
-  delete profile;
-  delete game;
+  boardbench::EndDuel(game, world, level, profile);
   delete root;
   delete sound;
   delete renderer;

@@ -136,13 +136,7 @@ int main(int argc, char** argv) {
               times[kBoards / 2], times.back());
   std::printf("match: ours %.3f ms, reference %.3f ms (60 Hz), ratio %.1f\n", p99, kFrameMs, p99 > 0.0 ? kFrameMs / p99 : 0.0);
 
-  game->SetWorld(nullptr);
-  game->SetLevel(nullptr);
-  game->SetProfile(nullptr);
-  delete world;
-  delete level;
-  delete profile;
-  delete game;
+  boardbench::EndDuel(game, world, level, profile);
   delete sound;
   delete renderer;
   delete interpreter;
