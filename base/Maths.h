@@ -143,6 +143,10 @@ constexpr ARGB MakeARGB(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
 ARGB LerpColor(ARGB colourAtOne, ARGB colourAtZero, float t);
 // factor on a 0..256 scale: alpha = (alpha x factor) >> 8, 255 from 65536 on.
 ARGB ScaleAlpha(ARGB colour, int32_t factor);
+// The colour's red, green and blue under the alpha's low byte.
+inline ARGB WithAlpha(ARGB colour, int32_t alpha) {
+  return (static_cast<ARGB>(alpha & 0xFF) << 24) | (colour & 0x00FFFFFFu);
+}
 // delta added to red, green and blue, each limited to 0..255.
 ARGB AddBrightness(ARGB colour, int32_t delta);
 ARGB MultiplyColor(ARGB a, ARGB b);

@@ -20,9 +20,8 @@ constexpr float kCheckBorder = 1.5f;
 constexpr float kLabelGap = 6.0f;
 
 // The alpha scaled by factor / 256, truncated.
-ARGB WithAlpha(ARGB c, uint32_t factor) { return (((c >> 24) * factor / 256) << 24) | (c & 0x00FFFFFFu); }
-ARGB A75(ARGB c) { return WithAlpha(c, 192); }
-ARGB A100(ARGB c) { return WithAlpha(c, 255); }
+ARGB A75(ARGB c) { return ScaleAlpha(c, 192); }
+ARGB A100(ARGB c) { return ScaleAlpha(c, 255); }
 
 // One label colour pair.
 struct Pair {

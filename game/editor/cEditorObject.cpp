@@ -15,9 +15,6 @@ constexpr ARGB kClear = 0x00000000u;
 constexpr ARGB kSelectedColour = 0xFFFFFF80u;
 constexpr ARGB kSelectedHoverRing = 0x80FFFF80u;
 
-// A kind's colour with another alpha.
-ARGB WithAlpha(ARGB rgb, uint32_t alpha) { return (rgb & 0x00FFFFFFu) | (alpha << 24); }
-
 cTextFormat LabelFormat(float width, float height, ARGB colour) {
   return cTextFormat{width, height, 0.0f, cText::kAlignCentre, colour, colour, 0.0f};
 }
@@ -136,8 +133,8 @@ void cEditorObject::SetDisplayState(int32_t state) {
   } else {
     points = 6;
   }
-  const ARGB c80 = WithAlpha(colour, 0x80u);
-  const ARGB cFF = WithAlpha(colour, 0xFFu);
+  const ARGB c80 = WithAlpha(colour, 0x80);
+  const ARGB cFF = WithAlpha(colour, 0xFF);
 
   if (marker) {
     if (points > 0) marker->SetPointCount(points);

@@ -22,7 +22,6 @@ constexpr float kSlide = 1024.0f;
 // How far below its place a rising text starts, in world units.
 constexpr float kRiseDepth = 25.0f;
 
-ARGB WithAlpha(ARGB colour, int32_t alpha) { return (colour & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha) << 24); }
 int32_t AlphaOf(float f) { return TruncToInt(f * 255.0f); }
 
 cGameInterface* Interface() {

@@ -26,7 +26,8 @@ constexpr ARGB kSettledGlitter = 0x50FFFFFFu;
 // The chain breaks: trophy value 5 counts the broken chains.
 constexpr int32_t kChainTrophy = 5;
 
-ARGB WithAlpha(ARGB colour, int32_t alpha) { return colour + (static_cast<uint32_t>(alpha) << 24); }
+// The alpha added to the colour's own as a sum, not put in its place.
+ARGB PlusAlpha(ARGB colour, int32_t alpha) { return colour + (static_cast<uint32_t>(alpha) << 24); }
 // x in 0..1 as an alpha byte.
 int32_t Alpha(float x) { return TruncToInt(x * 255.0f); }
 
@@ -222,10 +223,10 @@ void ceToken::LoadImage() {
   tokenSprite->SetTextureNameAll(stem + suffix, 0);
   const ARGB color = GetKindColor();
   if (glitterSprite) glitterSprite->SetTextureNameAll(stem + "_glitter", 0);
-  Color(glitterSprite, WithAlpha(color, 0xFF));
+  Color(glitterSprite, PlusAlpha(color, 0xFF));
   if (levelGlow) levelGlow->SetTextureNameAll("tokens/token_glow", 0);
-  Color(levelGlow, WithAlpha(LerpColor(kClearWhite, color, 0.5f), 0xD0));
-  Color(glowSprite, WithAlpha(color, 0x40));
+  Color(levelGlow, PlusAlpha(LerpColor(kClearWhite, color, 0.5f), 0xD0));
+  Color(glowSprite, PlusAlpha(color, 0x40));
   Show(levelGlow, level == 3);
 }
 
@@ -409,7 +410,7 @@ void ceToken::HitByPowerUp(int32_t kind) {
     case 18: twoFlames(0xBFFF40FFu, 0xBFFFFFFFu); break;
     case 5:
       sparkEmitter.SetPosition(sparksAt, 0.0f, cpeSimplePointEmitter::kInBall);
-      sparkEmitter.SetStartColour(WithAlpha(GetKindColor(), 0xC0));
+      sparkEmitter.SetStartColour(PlusAlpha(GetKindColor(), 0xC0));
       sparkEmitter.SetVelocity(cVector3(0.0f, 0.0f, -20.0f), 20.0f, cpeSimplePointEmitter::kOnCircle);
       sparkEmitter.Burst(100);
       sparkEmitter.SetVelocity(cVector3(0.0f, 0.0f, -20.0f), 20.0f, cpeSimplePointEmitter::kInCircle);
@@ -434,7 +435,7 @@ void ceToken::HitByPowerUp(int32_t kind) {
 void ceToken::BurstKindSparks(const cVector3& where) {
   sparkEmitter.SetPosition(where, 0.0f, cpeSimplePointEmitter::kInBall);
   sparkEmitter.SetVelocity(cVector3(0.0f, 0.0f, -10.0f), 15.0f, cpeSimplePointEmitter::kInBall);
-  sparkEmitter.SetStartColour(WithAlpha(GetKindColor(), 0xC0));
+  sparkEmitter.SetStartColour(PlusAlpha(GetKindColor(), 0xC0));
   sparkEmitter.Burst(50);
 }
 
@@ -442,7 +443,7 @@ void ceToken::BurstChainFragments(const cVector3& velocity) {
   chainEmitter.SetPosition(GetPosition(), 7.0f, cpeSimplePointEmitter::kInBall);
   chainEmitter.SetVelocity(velocity, 30.0f, cpeSimplePointEmitter::kInBall);
   chainEmitter.SetSpin(-kPi, kPi);
-  chainEmitter.SetStartColour(WithAlpha(LerpColor(kClearWhite, 0x00C0C0C0u, random.NextFraction()), 0xC0));
+  chainEmitter.SetStartColour(PlusAlpha(LerpColor(kClearWhite, 0x00C0C0C0u, random.NextFraction()), 0xC0));
   chainEmitter.Burst(20);
 }
 
@@ -474,7 +475,7 @@ void ceToken::Update(float stepDt, float frameDt) {
   const ARGB color = GetKindColor();
   sparkEmitter.SetPosition(GetPosition() + cVector3(0.0f, 0.0f, -1.02f), 0.0f, cpeSimplePointEmitter::kInBall);
   sparkEmitter.SetVelocity(cVector3(0.0f, 0.0f, -15.0f), 25.0f, cpeSimplePointEmitter::kInBall);
-  sparkEmitter.SetStartColour(WithAlpha(color, 0xC0));
+  sparkEmitter.SetStartColour(PlusAlpha(color, 0xC0));
   sparkEmitter.SetRate(state == kSettled ? spinSpeed * 20.0f : 0.0f);
 
   // A chained field stays grey.
@@ -490,7 +491,7 @@ void ceToken::Update(float stepDt, float frameDt) {
       chainFade += 2.0f * dt;
       if (chainFade > 1.0f) chainFade = 1.0f;
       Show(chainSprite, true);
-      Color(chainSprite, WithAlpha(kClearWhite, Alpha(chainFade)));
+      Color(chainSprite, PlusAlpha(kClearWhite, Alpha(chainFade)));
       Square(chainSprite, size * (1.0f + 2.0f * (1.0f - chainFade)));
       Offset(chainSprite, 0.0f, 0.0f, -2.0f * (1.0f - chainFade) * size - 1.1f);
     }
@@ -499,7 +500,7 @@ void ceToken::Update(float stepDt, float frameDt) {
   } else if (chainFade > 0.0f) {
     chainFade -= 3.0f * dt;
     if (chainFade < 0.0f) chainFade = 0.0f;
-    Color(chainSprite, WithAlpha(kClearWhite, Alpha(chainFade)));
+    Color(chainSprite, PlusAlpha(kClearWhite, Alpha(chainFade)));
     Square(chainSprite, (2.0f - chainFade) * size);
     if (chainFade == 0.0f) Show(chainSprite, false);
   }
@@ -552,11 +553,11 @@ void ceToken::ShowAppearance(float f) {
   Square(tokenSprite, currentSize);
   Square(glowSprite, (2.0f - (1.0f - 2.0f * f) * (1.0f - 2.0f * f)) * currentSize);
   Square(shadowSprite, currentSize * ShadowSize());
-  Color(tokenSprite, WithAlpha(kClearWhite, Alpha(f)));
-  Color(shadowSprite, WithAlpha(kClearWhite, Alpha(f)));
+  Color(tokenSprite, PlusAlpha(kClearWhite, Alpha(f)));
+  Color(shadowSprite, PlusAlpha(kClearWhite, Alpha(f)));
   const float glow = level == 3 ? grow * 64.0f + 128.0f : (grow + 1.0f) * 64.0f;
-  Color(glowSprite, WithAlpha(color, TruncToInt(glow)));
-  Color(glitterSprite, WithAlpha(color, 255 - Alpha(f)));
+  Color(glowSprite, PlusAlpha(color, TruncToInt(glow)));
+  Color(glitterSprite, PlusAlpha(color, 255 - Alpha(f)));
 }
 
 void ceToken::UpdatePending(float dt) {
@@ -575,10 +576,10 @@ void ceToken::UpdatePending(float dt) {
   Square(shadowSprite, currentSize * ShadowSize());
   Color(tokenSprite, kClearWhite);
   Color(glowSprite, kClearWhite);
-  Color(shadowSprite, WithAlpha(kClearWhite, TruncToInt(g * 40.0f)));
-  Color(glitterSprite, WithAlpha(color, TruncToInt(h * 128.0f)));
-  Color(vortexOuter, WithAlpha(LerpColor(kClearWhite, color, 0.1f), TruncToInt(g * 96.0f - h * 64.0f)));
-  Color(vortexInner, WithAlpha(LerpColor(0x00000000u, color, 0.1f), TruncToInt(g * 128.0f - h * 128.0f)));
+  Color(shadowSprite, PlusAlpha(kClearWhite, TruncToInt(g * 40.0f)));
+  Color(glitterSprite, PlusAlpha(color, TruncToInt(h * 128.0f)));
+  Color(vortexOuter, PlusAlpha(LerpColor(kClearWhite, color, 0.1f), TruncToInt(g * 96.0f - h * 64.0f)));
+  Color(vortexInner, PlusAlpha(LerpColor(0x00000000u, color, 0.1f), TruncToInt(g * 128.0f - h * 128.0f)));
   if (stateTimer != stateDuration) return;
   ceField* f = field;
   if (!f) {
@@ -627,8 +628,8 @@ void ceToken::UpdateSettled(float dt) {
   const ARGB color = GetKindColor();
   const ARGB glitterTint = LerpColor(kClearWhite, color, 0.2f);
   Color(tokenSprite, chained ? 0xFFC0C0C0u : 0xFFFFFFFFu);
-  Color(glowSprite, WithAlpha(color, spinning ? 0xFF : (blink ? 0xC0 : 0x40)));
-  Color(glitterSprite, WithAlpha(glitterTint, spinning ? 0xFF : 0x50));
+  Color(glowSprite, PlusAlpha(color, spinning ? 0xFF : (blink ? 0xC0 : 0x40)));
+  Color(glitterSprite, PlusAlpha(glitterTint, spinning ? 0xFF : 0x50));
   Square(shadowSprite, currentSize * ShadowSize());
   if (wobbleTime != 0.0f) {
     wobbleTime -= dt;
@@ -641,13 +642,13 @@ void ceToken::UpdateSettled(float dt) {
     if (pulseTime > pulseDuration) pulseTime = pulseDuration;
     float p = (1.0f - 2.0f * std::fabs(0.5f - pulseTime / pulseDuration)) * pulseStrength;
     if (p > 1.0f) p = 1.0f;
-    if (!spinning) Color(glitterSprite, WithAlpha(glitterTint, TruncToInt(p * 175.0f + 80.0f)));
+    if (!spinning) Color(glitterSprite, PlusAlpha(glitterTint, TruncToInt(p * 175.0f + 80.0f)));
     if (pulseTime == pulseDuration) pulseDuration = pulseTime = 0.0f;
   }
   if (field && field->GetLayerCount() >= 1) {
     cLevel* level = cGame::CurrentLevel();
     if (level && level->IsScrollAlmostFree()) {
-      Color(glitterSprite, WithAlpha(LerpColor(kClearWhite, color, 0.75f),
+      Color(glitterSprite, PlusAlpha(LerpColor(kClearWhite, color, 0.75f),
                                      TruncToInt(std::sin(4.0f * kPi * clock) * 63.0f + 192.0f)));
     }
   }
@@ -664,7 +665,7 @@ void ceToken::UpdateIntoField() {
   Square(shadowSprite, currentSize * ShadowSize());
   Color(tokenSprite, 0xFFFFFFFFu);
   Color(shadowSprite, 0xFFFFFFFFu);
-  Color(glowSprite, WithAlpha(GetKindColor(), level == 3 ? 0x80 : 0x40));
+  Color(glowSprite, PlusAlpha(GetKindColor(), level == 3 ? 0x80 : 0x40));
   if (targetField) SetPosition(startPosition + (targetField->GetPosition() - startPosition) * f);
   if (stateTimer != stateDuration) return;
   cLevel* level = cGame::CurrentLevel();
@@ -696,10 +697,10 @@ void ceToken::UpdatePushedOut() {
   Square(tokenSprite, v * size);
   Square(glowSprite, v * size);
   Square(shadowSprite, size * v * ShadowSize());
-  Color(tokenSprite, WithAlpha(kClearWhite, Alpha(v)));
-  Color(shadowSprite, WithAlpha(kClearWhite, Alpha(v)));
+  Color(tokenSprite, PlusAlpha(kClearWhite, Alpha(v)));
+  Color(shadowSprite, PlusAlpha(kClearWhite, Alpha(v)));
   const int32_t whole = TruncToInt(v);
-  Color(glowSprite, WithAlpha(GetKindColor(), level == 3 ? 0x80 * (whole % 2) : 0x40 * whole));
+  Color(glowSprite, PlusAlpha(GetKindColor(), level == 3 ? 0x80 * (whole % 2) : 0x40 * whole));
   SetPosition(startPosition + (endPoint - startPosition) * f);
   if (stateTimer != stateDuration) return;
   Vanish();
@@ -717,11 +718,11 @@ void ceToken::UpdateDissolving(float g) {
   Square(tokenSprite, v * size);
   Square(glowSprite, (2.0f - (1.0f - g) * (1.0f - g)) * size);
   Square(shadowSprite, size * v * ShadowSize());
-  Color(tokenSprite, WithAlpha(kClearWhite, Alpha(v)));
-  Color(shadowSprite, WithAlpha(kClearWhite, Alpha(v)));
+  Color(tokenSprite, PlusAlpha(kClearWhite, Alpha(v)));
+  Color(shadowSprite, PlusAlpha(kClearWhite, Alpha(v)));
   const float glow = level == 3 ? grow * 64.0f + 128.0f : (grow + 1.0f) * 64.0f;
-  Color(glowSprite, WithAlpha(color, TruncToInt(glow)));
-  Color(glitterSprite, WithAlpha(LerpColor(kClearWhite, color, 0.2f), TruncToInt(g * g * 255.0f)));
+  Color(glowSprite, PlusAlpha(color, TruncToInt(glow)));
+  Color(glitterSprite, PlusAlpha(LerpColor(kClearWhite, color, 0.2f), TruncToInt(g * g * 255.0f)));
 }
 
 void ceToken::UpdatePreview() {
@@ -734,30 +735,30 @@ void ceToken::UpdatePreview() {
   if (previewMarked) {
     Color(tokenSprite, 0xE0FFFFFFu);
     Color(shadowSprite, 0x40FFFFFFu);
-    Color(glowSprite, WithAlpha(color, level == 3 ? 0x80 : 0x40));
+    Color(glowSprite, PlusAlpha(color, level == 3 ? 0x80 : 0x40));
     Color(glitterSprite, 0x20FFFFFFu);
-    Color(levelGlow, WithAlpha(levelTint, 0xD0));
+    Color(levelGlow, PlusAlpha(levelTint, 0xD0));
   } else {
-    Color(glitterSprite, glitterTinted ? WithAlpha(color, 0xC0) : kClearWhite);
+    Color(glitterSprite, glitterTinted ? PlusAlpha(color, 0xC0) : kClearWhite);
     if (hovered) {
       Color(tokenSprite, 0xA0FFFFFFu);
       Color(shadowSprite, 0x30FFFFFFu);
-      Color(glowSprite, WithAlpha(color, 0x50));
-      Color(levelGlow, WithAlpha(levelTint, 0x40));
+      Color(glowSprite, PlusAlpha(color, 0x50));
+      Color(levelGlow, PlusAlpha(levelTint, 0x40));
     } else if (hoverFade < 0.25f) {
-      Color(tokenSprite, WithAlpha(kClearWhite, 0xA0 - TruncToInt(hoverFade * 640.0f)));
-      Color(shadowSprite, WithAlpha(kClearWhite, 0x30 - TruncToInt(hoverFade * 192.0f)));
-      Color(glowSprite, WithAlpha(color, 0x50 - TruncToInt(hoverFade * 320.0f)));
-      Color(levelGlow, WithAlpha(levelTint, 0x40 - TruncToInt(hoverFade * 256.0f)));
+      Color(tokenSprite, PlusAlpha(kClearWhite, 0xA0 - TruncToInt(hoverFade * 640.0f)));
+      Color(shadowSprite, PlusAlpha(kClearWhite, 0x30 - TruncToInt(hoverFade * 192.0f)));
+      Color(glowSprite, PlusAlpha(color, 0x50 - TruncToInt(hoverFade * 320.0f)));
+      Color(levelGlow, PlusAlpha(levelTint, 0x40 - TruncToInt(hoverFade * 256.0f)));
     } else {
       Color(tokenSprite, kClearWhite);
       Color(shadowSprite, kClearWhite);
       Color(glowSprite, color);
-      Color(levelGlow, WithAlpha(levelTint, 0x40));
+      Color(levelGlow, PlusAlpha(levelTint, 0x40));
     }
   }
-  if (blink) Color(glowSprite, WithAlpha(color, 0xC0));
-  Color(arrowSprite, WithAlpha(color, 0xC0));
+  if (blink) Color(glowSprite, PlusAlpha(color, 0xC0));
+  Color(arrowSprite, PlusAlpha(color, 0xC0));
   Show(arrowSprite, previewMarked);
   TurnZ(arrowSprite, arrowShown ? -kPi / 2.0f : 0.0f);
   const float s = hoverFade / 0.7f * 0.5f * 1.7f * size;
@@ -787,7 +788,7 @@ void ceToken::UpdateEntering() {
     Square(shadowSprite, currentSize * ShadowSize());
     Color(tokenSprite, 0xFFFFFFFFu);
     Color(shadowSprite, 0xFFFFFFFFu);
-    Color(glowSprite, WithAlpha(GetKindColor(), 0x40));
+    Color(glowSprite, PlusAlpha(GetKindColor(), 0x40));
     Color(glitterSprite, kClearWhite);
   }
   if (cGame::CurrentLevel()) PushStep();
@@ -858,8 +859,8 @@ void ceToken::UpdateHit(float dt) {
   const uint32_t glowShift = level == 3 ? 23 : 22;
   if (powerUpKind == 7) {
     SetPosition(GetPosition() + (glidePoint - GetPosition()) * dt);
-    Color(shadowSprite, WithAlpha(0u, Alpha(1.0f - f)));
-    Color(tokenSprite, WithAlpha(kClearWhite, Alpha(1.0f - f)));
+    Color(shadowSprite, PlusAlpha(0u, Alpha(1.0f - f)));
+    Color(tokenSprite, PlusAlpha(kClearWhite, Alpha(1.0f - f)));
     Square(tokenSprite, (1.0f - f) * size);
     Color(glowSprite, color + (static_cast<uint32_t>(Alpha(1.0f - f)) << glowShift));
     Color(glitterSprite, 0);
@@ -867,9 +868,9 @@ void ceToken::UpdateHit(float dt) {
     float shown = 4.5f - 4.0f * f;
     shown = shown < 0.0f ? 0.0f : (shown > 1.0f ? 1.0f : shown);
     const float glow = 1.0f - 4.0f * f > 0.0f ? 1.0f - 4.0f * f : 0.0f;
-    Color(shadowSprite, WithAlpha(0u, Alpha(1.0f - f)));
+    Color(shadowSprite, PlusAlpha(0u, Alpha(1.0f - f)));
     Square(tokenSprite, size);
-    Color(tokenSprite, WithAlpha(kClearWhite, Alpha(shown)));
+    Color(tokenSprite, PlusAlpha(kClearWhite, Alpha(shown)));
     Color(glowSprite, color + (static_cast<uint32_t>(Alpha(glow)) << glowShift));
     Color(glitterSprite, 0);
     cVector3 d;

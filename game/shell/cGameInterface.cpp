@@ -45,10 +45,6 @@ constexpr cTextFormat kFormatI = {28, 28, -0.02f, cText::kAlignLeft, 0xFFFFFFFFu
 constexpr cTextFormat kFormatJ = {56, 56, -0.02f, cText::kAlignLeft, 0xFFFFFFC0u, 0xFFFFC080u, 0};
 constexpr cTextFormat kFormatK = {40, 40, 0.01f, cText::kAlignLeft, 0xFFFFFFC0u, 0xFFFFC080u, -0.3f};
 
-// The button positions of the three power-up slots.
-constexpr float kSlotX[cGameInterface::kPowerUpSlotCount] = {173, 285, 396};
-constexpr float kSlotY[cGameInterface::kPowerUpSlotCount] = {986, 990, 986};
-
 // Where the widgets go when no size is given: the picture's.
 constexpr float kPictureSize = -1.0f;
 
@@ -158,6 +154,17 @@ bool cGameInterface::ScreenPointOf(const cVector3& p, float& x, float& y) {
   x = static_cast<float>(InterfaceWidth() / 2) + focal * (eye.x / eye.z);
   y = 600.0f - focal * (eye.y / eye.z);
   return std::isfinite(x) && std::isfinite(y);
+}
+
+ceToken* cGameInterface::TokenKind(int32_t kind) {
+  cGame* game = cGame::GetGame();
+  return game ? game->GetTokenKind(kind) : nullptr;
+}
+
+cString cGameInterface::PowerUpPicture(const ceToken* token, int32_t grade) {
+  cString name = token ? const_cast<ceToken*>(token)->GetStringProperty("PowerUp") : cString();
+  name.ToLower();
+  return cString("tokens/") + name + "_" + cString::FromInt(grade, -2);
 }
 
 void cGameInterface::BuildWidgets() {
@@ -442,7 +449,6 @@ void cGameInterface::LayOutPlay() {
     if (widget) widget->SetHidden(true);
   }
 
-  cGame* game = cGame::GetGame();
   cLevel* level = cGame::CurrentLevel();
   if (level) {
     const cString type = level->GetStringProperty("Type");
@@ -464,7 +470,7 @@ void cGameInterface::LayOutPlay() {
     } else if (cString::Equals(type, "potion")) {
       for (int32_t k = 0; k < kVialCount; ++k) {
         const int32_t p = TruncToInt(level->GetProperty(k == 0 ? "SpecialTaskParam0" : "SpecialTaskParam1"));
-        ceToken* token = game && p >= 0 && p < game->GetTokenKindCount() ? game->GetTokenKind(p) : nullptr;
+        ceToken* token = TokenKind(p);
         if (!token) continue;
         const ARGB c = static_cast<ARGB>(cArgument::ReadHex(token->GetStringProperty("Color").CStr()));
         for (cInterfaceObject* widget : {static_cast<cInterfaceObject*>(vialTexts[k]), static_cast<cInterfaceObject*>(vialBars[k]),

@@ -24,6 +24,7 @@
 #include "base/cArray.h"
 
 class cButton;
+class ceToken;
 class ciImagePanel;
 class cGameWorld;
 class cLevel;
@@ -175,6 +176,15 @@ class cGameInterface : public cInterfaceObject, public cEventHandler {
   // The screen point, in interface units, of a world point through the world layer's view; false
   // when the point is at or behind the eye.
   static bool ScreenPointOf(const cVector3& p, float& x, float& y);
+  // The game's token class of a kind; null without a game or for a kind it does not have (-1
+  // included).
+  static ceToken* TokenKind(int32_t kind);
+  // "tokens/" + the class's power-up in lower case + "_" + the grade in two digits.
+  static cString PowerUpPicture(const ceToken* token, int32_t grade);
+
+  // Where the power-up buttons are built and where the flying pictures land.
+  static constexpr float kSlotX[kPowerUpSlotCount] = {173.0f, 285.0f, 396.0f};
+  static constexpr float kSlotY[kPowerUpSlotCount] = {986.0f, 990.0f, 986.0f};
 
   void BuildWidgets();
   void BuildParticles();

@@ -33,9 +33,6 @@ constexpr float kBlinkFade = 0.2f;
 // The orbs' and icons' trails, per second (halved by the emitter on small screens).
 constexpr float kTrailRate = 100.0f;
 
-// An alpha of 0-255 over a colour 0xRRGGBB.
-ARGB Over(int32_t alpha, ARGB rgb) { return (static_cast<ARGB>(alpha) << 24) + rgb; }
-
 void Play(const char* name, float volume, float pitch) {
   if (cSoundManager* sound = cSoundManager::GetInstance()) sound->PlaySound(name, volume, 0.0f, pitch, false);
 }
@@ -100,7 +97,7 @@ void cGameInterface::FlashProgressCrystals(float dt) {
     stars.SetRate(0.0f);
     // Four blinks a second; the glow keeps its hidden flag.
     if (progressCrystalGlow) {
-      progressCrystalGlow->SetColor(Over(TruncToInt(std::sin((5.0f - t) * 8.0f * kPi) * 96.0f + 128.0f), 0x00FFFFFFu));
+      progressCrystalGlow->SetColor(WithAlpha(0x00FFFFFFu, TruncToInt(std::sin((5.0f - t) * 8.0f * kPi) * 96.0f + 128.0f)));
     }
   }
   if (t <= 0.0f) {
@@ -126,7 +123,7 @@ void cGameInterface::ShowTalkText(float dt) {
   if (talkTimer < 0.0f) talkTimer = 0.0f;
   if (talkText && talkTimer <= 5.0f) {
     // Twice a second between half and full opacity; full when the timer ends.
-    const ARGB c = Over(TruncToInt((std::cos(4.0f * kPi * talkTimer) * 0.25f + 0.75f) * 255.0f), 0x00FFFFFFu);
+    const ARGB c = WithAlpha(0x00FFFFFFu, TruncToInt((std::cos(4.0f * kPi * talkTimer) * 0.25f + 0.75f) * 255.0f));
     talkText->FadeColors(c, c, 0.0f);
   }
 }

@@ -13,12 +13,6 @@
 
 namespace {
 
-// The token class of a kind; null for a kind the game does not have (-1 included).
-ceToken* TokenClass(int32_t kind) {
-  cGame* game = cGame::GetGame();
-  return game && kind >= 0 && kind < game->GetTokenKindCount() ? game->GetTokenKind(kind) : nullptr;
-}
-
 // Kinds 0 (fireball), 3 and 5 wait for the player to choose a cell; the others act at once.
 bool NeedsTarget(int32_t kind) { return kind == 0 || kind == 3 || kind == 5; }
 constexpr int32_t kGreyKind = 6;
@@ -34,7 +28,7 @@ void cGameInterface::OnEvent(cInterfaceObject* sender, int32_t event, int32_t us
     case kEventMouseEnter:
       for (int32_t k = 0; k < kPowerUpSlotCount; ++k) {
         if (sender != powerUpButtons[k] || !manaText) continue;
-        if (ceToken* token = TokenClass(powerUpSlots[k])) manaText->SetText(cInterpreter::GetText(token->GetStringProperty("PowerUp")));
+        if (ceToken* token = TokenKind(powerUpSlots[k])) manaText->SetText(cInterpreter::GetText(token->GetStringProperty("PowerUp")));
       }
       break;
     case kEventMouseLeave:
@@ -67,7 +61,7 @@ void cGameInterface::OnClick(cInterfaceObject* sender) {
       continue;
     }
     const int32_t kind = powerUpSlots[k];
-    ceToken* token = TokenClass(kind);
+    ceToken* token = TokenKind(kind);
     // An empty slot, or one holding a kind the game does not have, does nothing.
     if (!token) continue;
     if (selectedPowerUpSlot != -1) CancelSelection(level);
@@ -79,9 +73,7 @@ void cGameInterface::OnClick(cInterfaceObject* sender) {
       const float grade = type == "timed" || type == "survival"
                               ? level->GetProperty(cString("Challenge_TokenLevel") + digit, 0)
                               : profile->GetProperty(cString("TokenLevel") + digit, 0);
-      cString picture = token->GetStringProperty("PowerUp");
-      picture.ToLower();
-      if (targetCursor) targetCursor->SetImage(cString("tokens/") + picture + "_" + cString::FromInt(TruncToInt(grade), -2));
+      if (targetCursor) targetCursor->SetImage(PowerUpPicture(token, TruncToInt(grade)));
     } else if (kind == kGreyKind && !level->HasKind6Token()) {
       // Refused while no grey token lies on the board; the slot keeps it.
       if (manaText) manaText->SetText(cInterpreter::GetText("GUI_NOGRAY"));

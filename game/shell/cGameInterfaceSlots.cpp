@@ -32,7 +32,6 @@ constexpr int32_t kFirstSlotTrail = 8;
 constexpr float kArrivalTime = 0.03f;
 
 // Where the buttons stand under the bottom bar's top edge: the middle one 4 units lower.
-constexpr float kSlotX[cGameInterface::kPowerUpSlotCount] = {173.0f, 285.0f, 396.0f};
 constexpr float kSlotDrop[cGameInterface::kPowerUpSlotCount] = {86.0f, 82.0f, 86.0f};
 
 constexpr float kHintFadeIn = 0.2f;
@@ -59,11 +58,6 @@ void FadeOutHints(cText* title, cText* body, float& delay, float& hoverTime) {
   body->FadeColors(0, 0, kHintFadeOut);
   delay = kHintFadeOut;
   hoverTime = 0.0f;
-}
-
-ceToken* TokenClass(int32_t kind) {
-  cGame* game = cGame::GetGame();
-  return game && kind >= 0 && kind < game->GetTokenKindCount() ? game->GetTokenKind(kind) : nullptr;
 }
 
 }  // namespace
@@ -134,13 +128,11 @@ void cGameInterface::LayOutPowerUpButtons(float) {
   // A challenge grades its power-ups itself.
   for (int32_t k = 0; k < kPowerUpSlotCount; ++k) {
     cButton* button = powerUpButtons[k];
-    ceToken* token = TokenClass(powerUpSlots[k]);
+    ceToken* token = TokenKind(powerUpSlots[k]);
     if (!button || !token) continue;
     const cString digit = cString::FromInt(powerUpSlots[k]);
-    cString name = token->GetStringProperty("PowerUp");
-    name.ToLower();
-    const cString picture = cString("tokens/") + name + "_" +
-                            cString::FromInt(TruncToInt(level->GetProperty(cString("Challenge_TokenLevel") + digit, 0)), -2);
+    const cString picture =
+        PowerUpPicture(token, TruncToInt(level->GetProperty(cString("Challenge_TokenLevel") + digit, 0)));
     // The same picture again would only look it up and lay the button out anew.
     const cTexture* shown = button->GetImage() ? button->GetImage()->GetTexture(0, 0) : nullptr;
     if (!shown || shown->GetName() != picture) button->SetImage(picture);

@@ -24,8 +24,6 @@
 namespace {
 
 constexpr const char* kAdditive = "SYSTEM/zadditivegui";
-constexpr float kSlotX[cGameInterface::kPowerUpSlotCount] = {173, 285, 396};
-constexpr float kSlotY[cGameInterface::kPowerUpSlotCount] = {986, 990, 986};
 
 // The colour at once, ending a running fade; the hidden flag as it was.
 void SetColourNow(ciImagePanel* panel, ARGB colour) {
@@ -41,18 +39,6 @@ void PlaceNow(cInterfaceObject* widget, float x, float y) {
   const bool hidden = widget->IsHidden();
   widget->MoveTo(false, 0.0f, 0.0f, x, y, cInterfaceObject::kTweenNone);
   widget->SetHidden(hidden);
-}
-
-// "tokens/" + the kind's power-up in lower case + "_" + the grade in two digits.
-cString PowerUpPicture(const ceToken* token, int32_t grade) {
-  cString name = token ? const_cast<ceToken*>(token)->GetStringProperty("PowerUp") : cString();
-  name.ToLower();
-  return cString("tokens/") + name + "_" + cString::FromInt(grade, -2);
-}
-
-ceToken* TokenKind(int32_t kind) {
-  cGame* game = cGame::GetGame();
-  return game && kind >= 0 && kind < game->GetTokenKindCount() ? game->GetTokenKind(kind) : nullptr;
 }
 
 }  // namespace

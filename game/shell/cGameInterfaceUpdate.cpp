@@ -45,9 +45,6 @@ float FillRatio(float shown, float maximum) {
   return ratio == ratio ? ratio : 0.0f;
 }
 
-// An alpha of 0-255 over a colour 0xRRGGBB.
-ARGB Over(int32_t alpha, ARGB rgb) { return (static_cast<ARGB>(alpha) << 24) + rgb; }
-
 // Whole seconds (or whatever unit the caller scales to) crossed an odd-even boundary this frame.
 bool ParityChanged(float now, float before) { return TruncToInt(now) % 2 != TruncToInt(before) % 2; }
 
@@ -68,9 +65,9 @@ void FlashLowMana(ciImagePanel* flash, float shown, float maximum, float clock) 
   if (shown < 1.0f) {
     flash->FadeTo(kEmptyFlash, 0.5f);
   } else if (shown < maximum * 0.125f) {
-    flash->FadeTo(Over(TruncToInt((std::sin(2.0f * kPi * clock) + 1.0f) * 80.0f), kFlashRgb), 0.2f);
+    flash->FadeTo(WithAlpha(kFlashRgb, TruncToInt((std::sin(2.0f * kPi * clock) + 1.0f) * 80.0f)), 0.2f);
   } else if (shown < maximum / 3.0f) {
-    flash->FadeTo(Over(TruncToInt((std::sin(kPi * clock) + 1.0f) * 80.0f), kFlashRgb), 0.2f);
+    flash->FadeTo(WithAlpha(kFlashRgb, TruncToInt((std::sin(kPi * clock) + 1.0f) * 80.0f)), 0.2f);
   } else {
     flash->FadeTo(0, 0.5f);
   }
@@ -170,16 +167,16 @@ void cGameInterface::ShowPlayerMana(float dt) {
     const float s = std::sin((critical ? 2.0f : 1.0f) * kPi * clock);
     const float fade = critical ? 0.1f : 0.2f;
     const cString text = cInterpreter::GetText(critical ? "GUI_CRITICALMANA" : "GUI_LOWMANAW");
-    if (manaFlashBar) manaFlashBar->FadeTo(Over(TruncToInt((s + 1.0f) * 80.0f), kFlashRgb), 0.2f);
+    if (manaFlashBar) manaFlashBar->FadeTo(WithAlpha(kFlashRgb, TruncToInt((s + 1.0f) * 80.0f)), 0.2f);
     const int32_t a = TruncToInt(s * 112.0f + 128.0f);
     const int32_t b = TruncToInt(s * 80.0f + 160.0f);
     if (lowManaText) {
       lowManaText->SetText(text);
-      lowManaText->FadeColors(Over(a, 0x400080u), Over(a, 0x6030C0u), fade);
+      lowManaText->FadeColors(WithAlpha(0x400080u, a), WithAlpha(0x6030C0u, a), fade);
     }
     if (lowManaWarning) {
       lowManaWarning->SetText(text);
-      lowManaWarning->FadeColors(Over(b, 0x8000FFu), Over(b, 0xB060FFu), fade);
+      lowManaWarning->FadeColors(WithAlpha(0x8000FFu, b), WithAlpha(0xB060FFu, b), fade);
     }
     const float scale = critical ? 1.0f : 0.5f;
     if (withSound && ParityChanged(clock * scale, (clock - dt) * scale)) {

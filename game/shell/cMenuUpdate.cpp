@@ -29,10 +29,6 @@ constexpr float kBarWidth = 288.0f;
 constexpr float kBarHeight = 78.0f;
 constexpr float kTwoTo32 = 4294967296.0f;
 
-ARGB WithAlpha(ARGB colour, int32_t alpha) {
-  return (static_cast<ARGB>(alpha & 0xFF) << 24) | (colour & 0x00FFFFFFu);
-}
-
 cGameInterface* GameInterface(cGame* game) {
   return game && game->GetWorld() ? game->GetWorld()->GetInterface() : nullptr;
 }
