@@ -72,14 +72,13 @@ void cGameInterface::ShowPowerUpSlots(float dt) {
     const int32_t kind = powerUpSlots[k];
     if (!flying || flying->IsHidden()) {
       trail.SetRate(0.0f);
-      if (!button) {
-      } else if (selectedPowerUpSlot == k) {
+      if (button && selectedPowerUpSlot == k) {
         button->SetEnabled(true);
         SetOverride(button, kSelected);
-      } else if (kind == -1) {
+      } else if (button && kind == -1) {
         SetOverride(button, kInvisible);
         button->SetEnabled(false);
-      } else {
+      } else if (button) {
         SetOverride(button, kNoOverride);
         if (running) {
           button->SetEnabled(false);

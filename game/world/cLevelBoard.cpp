@@ -137,7 +137,7 @@ void cLevel::SetHover(int32_t kind, int32_t index, int32_t row, int32_t column) 
 void cLevel::TintArrows() {
   cGame* game = cGame::GetGame();
   const int32_t k = nextTokens[0];
-  ceToken* prototype = game && k >= 0 && k < game->GetTokenKindCount() ? game->GetTokenKind(k) : nullptr;
+  ceToken* prototype = game ? game->GetTokenKind(k) : nullptr;
   const ARGB colour = prototype ? prototype->GetKindColor() : 0u;
   if (talkTextId != "TASK_ARROWS") FadeArrowsGrey();
   const int32_t n = boardTokenCount;
