@@ -15,15 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/ProgramRunner.h"
-#include "tests/e2e/RunFolder.h"
+#include "tests/e2e/EditorSession.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-const char* const kProgram = QV_BINARY_DIR "/quillaven";
-const char* const kPeer = QV_BINARY_DIR "/tools/bin/editor-peer";
 
 // Seconds of play after each load.
 constexpr int kPlaySeconds = 8;
@@ -39,53 +33,24 @@ std::string NextLevel(const std::string& work, const std::string& level) {
   return "";
 }
 
-class DataWalk : public ::testing::Test {
+class DataWalk : public EditorEndToEnd {
  protected:
   void SetUp() override {
 #ifdef QV_SANITIZED_BUILD
     GTEST_SKIP() << "the walk plays every level for seconds: the normal build runs it";
 #endif
-    const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(display && *display) << "these tests need a display (DISPLAY is not set)";
-    ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
-    RunFolder folder;
-    ASSERT_TRUE(folder.Make("/tmp/qv-e2e-walk-XXXXXX", true));
-    root_ = folder.root;
-    work_ = folder.work;
-    fs::create_directories(root_ + "/data/Corvane/Brindlewick");
-    std::ofstream(root_ + "/data/Corvane/Brindlewick/config.zsc", std::ios::binary) << "screensize 960 600\r\nfullscreen 0\r\n";
-    // The walk loads every level itself.
-    std::ofstream(work_ + "/Data/Scripts/initeditor.zsc", std::ios::binary) << "echo editor-start\r\n";
-    std::vector<std::pair<std::string, std::string>> env = folder.Environment();
+    // The walk loads every level itself: the session's start-up script loads none.
+    EditorEndToEnd::SetUp();
+  }
+  void AddEnvironment(std::vector<std::pair<std::string, std::string>>& env) override {
     env.push_back({"QUILLAVEN_SEED", "20240506"});
     env.push_back({"QUILLAVEN_LOG_MISSING", "1"});
     env.push_back({"SDL_AUDIODRIVER", "disk"});
     env.push_back({"SDL_DISKAUDIOFILE", "/dev/null"});
-    ASSERT_TRUE(peer.Start(kPeer, {"--socket", root_ + "/runtime/editor.sock"}, work_, env));
-    ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
-    ASSERT_TRUE(game.Start(kProgram, {}, work_, env));
-    ASSERT_TRUE(game.WaitForLine("Zarvo: Application initialized.")) << game.Text();
-    Ready();
   }
-  void TearDown() override {
-    if (game.Pid() > 0 && game.Running()) {
-      game.Signal(SIGTERM);
-      EXPECT_EQ(game.WaitExit(), 0) << game.Text();
-    }
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-
-  // Until an echo token comes back through the link: lines that arrive during a load are dropped.
-  void Ready() {
-    const std::string token = "walk-" + std::to_string(++tokens_);
-    bool back = false;
-    for (int i = 0; i < 200 && !back; ++i) {
-      peer.WriteLine("echo " + token);
-      back = peer.WaitForLine("consoleoutput: " + token, 300);
-    }
-    ASSERT_TRUE(back) << game.Text();
-  }
+  std::vector<std::string> PeerArguments() const override { return {"--socket", Socket()}; }
+  // A token sent during a load is dropped: a level's load may take a while.
+  int ReadyTries() const override { return 200; }
 
   // The story's levels from level_1_01 on, in chain order.
   std::vector<std::string> Story() const {
@@ -126,10 +91,6 @@ class DataWalk : public ::testing::Test {
     }
   }
 
-  std::string root_, work_;
-  ProgramRunner peer;
-  ProgramRunner game;
-  int tokens_ = 0;
 };
 
 TEST_F(DataWalk, TheMenuLevelsAndTheFirstChapterLoadAndPlayWithNothingMissing) {

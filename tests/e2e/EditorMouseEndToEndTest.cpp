@@ -14,20 +14,9 @@
 #include <vector>
 
 #include "tests/e2e/EditorSession.h"
-#include "tests/platform/XvfbServer.h"
+#include "tests/e2e/GameWindow.h"
 
 namespace {
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char chunk[512];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out.append(chunk, n);
-    pclose(p);
-  }
-  return out;
-}
 
 constexpr double kCameraDistance = 50.0;
 
@@ -78,7 +67,7 @@ constexpr Point kPatch = {14, -9, 0};
 // A pixel far from every marker.
 constexpr Pixel kNowhere = {60, 560};
 
-class EditorMouseEndToEnd : public EditorWorldEndToEnd {
+class EditorMouseEndToEnd : public EditorWorldEndToEnd, protected GameWindow {
  protected:
   void PutWorlds() const override {
     Put("Worlds/editfix.zsc",
@@ -97,18 +86,7 @@ class EditorMouseEndToEnd : public EditorWorldEndToEnd {
     ASSERT_TRUE(screen.Start(1280, 1024)) << screen.Error();
     EditorWorldEndToEnd::SetUp();
     if (HasFatalFailure()) return;
-    for (int i = 0; i < 100 && window.empty(); ++i) {
-      const std::string found =
-          OnScreen("xdotool search --onlyvisible --pid " + std::to_string(game.Pid()) + " 2>/dev/null");
-      window = found.substr(0, found.find('\n'));
-      if (window.empty()) usleep(50000);
-    }
-    ASSERT_FALSE(window.empty()) << "no window shown";
-    const std::string geometry = OnScreen("xdotool getwindowgeometry --shell " + window);
-    const size_t x = geometry.find("X="), y = geometry.find("Y=");
-    ASSERT_TRUE(x != std::string::npos && y != std::string::npos) << geometry;
-    left = std::atoi(geometry.c_str() + x + 2);
-    top = std::atoi(geometry.c_str() + y + 2);
+    ASSERT_NO_FATAL_FAILURE(FindWindow(game.Pid()));
     // Keys reach the window that has the X focus; without a window manager nobody gives it.
     OnScreen("xdotool windowfocus --sync " + window);
     // The world's effect lights stand between the camera and the plane: put them behind it.
@@ -143,15 +121,13 @@ class EditorMouseEndToEnd : public EditorWorldEndToEnd {
     screen.Stop();
   }
 
-  std::string OnScreen(const std::string& command) { return Capture("DISPLAY=" + screen.Display() + " " + command); }
   // A few frames: each echo line is answered in a frame of its own, after the X events that came
   // before it were taken, and the picking ray follows the pointer a frame later.
   void Settle() {
     for (int i = 0; i < 3; ++i) Ready();
   }
   void MoveTo(const Pixel& p) {
-    OnScreen("xdotool mousemove --window " + window + " " + std::to_string(std::lround(p.x)) + " " +
-             std::to_string(std::lround(p.y)));
+    PointAt(std::lround(p.x), std::lround(p.y));
     Settle();
   }
   // xdotool's buttons: 1 left, 2 middle, 3 right, 4 and 5 the wheel.
@@ -258,10 +234,6 @@ class EditorMouseEndToEnd : public EditorWorldEndToEnd {
       return g >= 3 && g > r && g > b + 1;
     });
   }
-
-  XvfbServer screen;
-  std::string window;
-  int left = 0, top = 0;
 };
 
 TEST_F(EditorMouseEndToEnd, ClicksChooseTheSelectionShiftTogglesAndKeysClearOrDeleteIt) {

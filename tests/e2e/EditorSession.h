@@ -12,13 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/BuiltPrograms.h"
 #include "tests/e2e/ProgramRunner.h"
 #include "tests/e2e/RunFolder.h"
 
 namespace fs = std::filesystem;
-
-const char* const kProgram = QV_BINARY_DIR "/quillaven";
-const char* const kPeer = QV_BINARY_DIR "/tools/bin/editor-peer";
 
 inline uint64_t Fnv1a64(const std::string& bytes) {
   uint64_t h = 0xcbf29ce484222325ull;
@@ -38,10 +36,12 @@ class EditorEndToEnd : public ::testing::Test {
   // A test with an X server of its own points the game there.
   virtual bool HasOwnScreen() const { return false; }
   virtual void AddEnvironment(std::vector<std::pair<std::string, std::string>>&) {}
+  // The peer keeps every large payload (a screen, say) whole in the scratch folder.
+  virtual std::vector<std::string> PeerArguments() const { return {"--socket", Socket(), "--dump", root_}; }
+  // How many echo tokens Ready sends, 300 ms apart, before it gives up.
+  virtual int ReadyTries() const { return 100; }
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(HasOwnScreen() || (display && *display)) << "these tests need a display (DISPLAY is not set)";
-    ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
+    ASSERT_NO_FATAL_FAILURE(AssertCanRunTheGame(HasOwnScreen()));
     RunFolder folder;
     ASSERT_TRUE(folder.Make("/tmp/qv-e2e-editor-XXXXXX", true));
     root_ = folder.root;
@@ -55,10 +55,10 @@ class EditorEndToEnd : public ::testing::Test {
     PutWorlds();
     std::vector<std::pair<std::string, std::string>> env = folder.Environment();
     AddEnvironment(env);
-    ASSERT_TRUE(peer.Start(kPeer, {"--socket", Socket(), "--dump", root_}, work_, env));
+    ASSERT_TRUE(peer.Start(kPeer, PeerArguments(), work_, env));
     ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
     ASSERT_TRUE(game.Start(kProgram, {}, work_, env));
-    ASSERT_TRUE(game.WaitForLine("Zarvo: Application initialized.")) << game.Text();
+    ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
     Ready();
   }
   void TearDown() override {
@@ -96,7 +96,7 @@ class EditorEndToEnd : public ::testing::Test {
   void Ready() {
     const std::string token = "ready-" + std::to_string(++tokens_);
     bool back = false;
-    for (int i = 0; i < 100 && !back; ++i) {
+    for (int i = 0; i < ReadyTries() && !back; ++i) {
       peer.WriteLine("echo " + token);
       back = peer.WaitForLine("consoleoutput: " + token, 300);
     }

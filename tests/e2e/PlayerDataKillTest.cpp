@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/BuiltPrograms.h"
 #include "tests/e2e/ProgramRunner.h"
 #include "tests/e2e/RunFolder.h"
 
@@ -28,8 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kProgram = QV_BINARY_DIR "/quillaven";
-constexpr const char* kInitialised = "Zarvo: Application initialized.";
 constexpr const char* kFirstSwitch = "Game[GAME]: Setting profile to 'profile1'.";
 constexpr int kSwitches = 100;
 constexpr int kRunsPerTest = 25;
@@ -101,9 +100,7 @@ std::string WithCurrentLevel(const std::string& profile, const std::string& leve
 class PlayerDataKill : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(display && *display) << "these tests need a display (DISPLAY is not set)";
-    ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
+    ASSERT_NO_FATAL_FAILURE(AssertCanRunTheGame());
     RunFolder folder;
     ASSERT_TRUE(folder.Make("/tmp/qv-kill-XXXXXX", false));
     root_ = folder.root;

@@ -17,35 +17,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/BuiltPrograms.h"
+#include "tests/e2e/GameWindow.h"
 #include "tests/e2e/ProgramRunner.h"
 #include "tests/e2e/RunFolder.h"
-#include "tests/platform/XvfbServer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kProgram = QV_BINARY_DIR "/quillaven";
-const char* const kPeer = QV_BINARY_DIR "/tools/bin/editor-peer";
-constexpr const char* kInitialised = "Zarvo: Application initialized.";
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// What a shell command printed.
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char chunk[512];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out.append(chunk, n);
-    pclose(p);
-  }
-  return out;
 }
 
 // "Zarvo Engine [" + "Mmm dd yyyy" + " / " + "hh:mm:ss" + "]", the compiler's date and time.
@@ -69,9 +55,7 @@ bool IsBanner(const std::string& line) {
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(display && *display) << "these tests need a display (DISPLAY is not set)";
-    ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
+    ASSERT_NO_FATAL_FAILURE(AssertCanRunTheGame());
     RunFolder folder;
     ASSERT_TRUE(folder.Make("/tmp/qv-e2e-XXXXXX", true));
     root_ = folder.root;
@@ -91,10 +75,23 @@ class EndToEnd : public ::testing::Test {
     std::ofstream(ConfigPath(), std::ios::binary) << text;
   }
   bool StartGame(ProgramRunner& game) { return game.Start(kProgram, {}, work_, env_); }
+  // The editor test peer, listening on the link's socket before the game starts.
+  void StartPeer(ProgramRunner& peer) const {
+    ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
+    ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
+  }
   // A file of the working folder's data ("Data/...").
   void PutData(const std::string& relative, const std::string& text) const {
     fs::create_directories(fs::path(work_ + "/Data/" + relative).parent_path());
     std::ofstream(work_ + "/Data/" + relative, std::ios::binary) << text;
+  }
+  // The program's window shows up at the size.
+  static void ExpectShownAt(pid_t pid, int width, int height, const std::string& display = "") {
+    const std::string window = ShownWindowOf(pid, display);
+    ASSERT_FALSE(window.empty()) << "no window shown";
+    const std::string geometry = GeometryOf(window, display);
+    EXPECT_NE(geometry.find("WIDTH=" + std::to_string(width)), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("HEIGHT=" + std::to_string(height)), std::string::npos) << geometry;
   }
   // A FIFO where the game expects a file (nobody ever writes into it).
   static void PutFifo(const std::string& path) {
@@ -102,21 +99,6 @@ class EndToEnd : public ::testing::Test {
     fs::create_directories(fs::path(path).parent_path());
     fs::remove(path, ec);
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
-  }
-  // The program's windows that are mapped (or all of them).
-  static std::string WindowsOf(pid_t pid, bool visibleOnly) {
-    return Capture(std::string("xdotool search ") + (visibleOnly ? "--onlyvisible " : "") +
-                   "--pid " + std::to_string(pid) + " 2>/dev/null");
-  }
-  // The program's mapped windows (or all of them), waiting up to five seconds: on a busy machine the window may be
-  // mapped a little after the last start-up line.
-  static std::string ShownWindowsOf(pid_t pid, bool visibleOnly = true) {
-    std::string windows;
-    for (int i = 0; i < 100 && windows.empty(); ++i) {
-      windows = WindowsOf(pid, visibleOnly);
-      if (windows.empty()) usleep(50000);
-    }
-    return windows;
   }
   // Asks the program to end as the desktop session does; it answers like its close button.
   static void Close(ProgramRunner& game) {
@@ -149,7 +131,7 @@ TEST_F(EndToEnd, StartUpLogsTheBannerInOrderAndWritesADefaultConfig) {
   EXPECT_EQ(ReadFile(ConfigPath()),
             "screensize 960 600\r\nfullscreen 1\r\ncustomcursors 1\r\nSFXVolume 1.00\r\n"
             "MusicVolume 0.60\r\n");
-  EXPECT_FALSE(ShownWindowsOf(game.Pid()).empty()) << "no window shown";
+  EXPECT_FALSE(ShownWindowOf(game.Pid()).empty()) << "no window shown";
 
   Close(game);
   EXPECT_EQ(ReadFile(ConfigPath()).rfind("screensize 960 600\r\n", 0), 0u);
@@ -176,18 +158,7 @@ TEST_F(EndToEnd, AFreshStartOnAWideDesktopGoesFullScreenAtItsOwnSizeWithoutAMode
   EXPECT_FALSE(game.HasLine("Trying windowed mode...")) << game.Text();
 
   // The window covers the desktop; the 960 x 600 picture is shown scaled inside it.
-  std::string window;
-  for (int i = 0; i < 100 && window.empty(); ++i) {
-    window = Capture("DISPLAY=" + screen.Display() + " xdotool search --onlyvisible --pid " +
-                     std::to_string(game.Pid()) + " 2>/dev/null");
-    if (window.empty()) usleep(50000);
-  }
-  ASSERT_FALSE(window.empty()) << "no window shown";
-  const std::string geometry = Capture("DISPLAY=" + screen.Display() +
-                                       " xdotool getwindowgeometry --shell " +
-                                       window.substr(0, window.find('\n')));
-  EXPECT_NE(geometry.find("WIDTH=1920"), std::string::npos) << geometry;
-  EXPECT_NE(geometry.find("HEIGHT=1080"), std::string::npos) << geometry;
+  ASSERT_NO_FATAL_FAILURE(ExpectShownAt(game.Pid(), 1920, 1080, screen.Display()));
   Close(game);
 }
 
@@ -202,12 +173,7 @@ TEST_F(EndToEnd, PresentConfigIsRunInsteadOfWritten) {
   EXPECT_GT(game.IndexOf("config-was-run"), found);
   EXPECT_GT(game.IndexOf("Zarvo: Config loaded."), game.IndexOf("config-was-run"));
 
-  const std::string windows = ShownWindowsOf(game.Pid());
-  ASSERT_FALSE(windows.empty());
-  const std::string id = windows.substr(0, windows.find('\n'));
-  const std::string geometry = Capture("xdotool getwindowgeometry --shell " + id);
-  EXPECT_NE(geometry.find("WIDTH=640"), std::string::npos) << geometry;
-  EXPECT_NE(geometry.find("HEIGHT=480"), std::string::npos) << geometry;
+  ASSERT_NO_FATAL_FAILURE(ExpectShownAt(game.Pid(), 640, 480));
 
   Close(game);
   EXPECT_EQ(ReadFile(ConfigPath()), config);
@@ -218,8 +184,8 @@ TEST_F(EndToEnd, SecondStartMakesTheFirstShowItselfAndEndsAtOnce) {
   ProgramRunner first;
   ASSERT_TRUE(StartGame(first));
   ASSERT_TRUE(first.WaitForLine(kInitialised)) << first.Text();
-  EXPECT_TRUE(WindowsOf(first.Pid(), true).empty()) << "the hidden window is shown";
-  EXPECT_FALSE(ShownWindowsOf(first.Pid(), false).empty()) << "no window at all";
+  EXPECT_TRUE(WindowOf(first.Pid()).empty()) << "the hidden window is shown";
+  EXPECT_FALSE(ShownWindowOf(first.Pid(), "", false).empty()) << "no window at all";
 
   ProgramRunner second;
   ASSERT_TRUE(StartGame(second));
@@ -227,7 +193,7 @@ TEST_F(EndToEnd, SecondStartMakesTheFirstShowItselfAndEndsAtOnce) {
   EXPECT_FALSE(second.HasLine("Zarvo Engine")) << second.Text();
 
   EXPECT_TRUE(first.WaitForLine("System: Query Open...")) << first.Text();
-  EXPECT_FALSE(ShownWindowsOf(first.Pid()).empty()) << "the first copy did not show its window";
+  EXPECT_FALSE(ShownWindowOf(first.Pid()).empty()) << "the first copy did not show its window";
   EXPECT_TRUE(first.Running());
   Close(first);
 }
@@ -237,8 +203,7 @@ class EndToEndWithEditor : public EndToEnd {
   void StartBoth() {
     // No world load at start: lines that arrive during one are dropped.
     PutData("Scripts/initeditor.zsc", "echo editor-start\r\n");
-    ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
-    ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
+    ASSERT_NO_FATAL_FAILURE(StartPeer(peer));
     ASSERT_TRUE(StartGame(game));
     ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
   }
@@ -288,11 +253,7 @@ TEST_F(EndToEnd, ScreenSizesTheDisplayCannotTakeAreRefusedAndTheWindowKeepsItsSi
   EXPECT_TRUE(game.HasLine("Zarvo: Warning: Screen size 32767 x 32767 refused: sizes run from 1 to 16384."))
       << game.Text();
   EXPECT_TRUE(game.HasLine("Screen size 2147483647 x 2147483647 refused")) << game.Text();
-  const std::string windows = ShownWindowsOf(game.Pid());
-  ASSERT_FALSE(windows.empty());
-  const std::string geometry = Capture("xdotool getwindowgeometry --shell " + windows.substr(0, windows.find('\n')));
-  EXPECT_NE(geometry.find("WIDTH=640"), std::string::npos) << geometry;
-  EXPECT_NE(geometry.find("HEIGHT=480"), std::string::npos) << geometry;
+  ASSERT_NO_FATAL_FAILURE(ExpectShownAt(game.Pid(), 640, 480));
   Close(game);
 }
 
@@ -393,15 +354,12 @@ TEST_F(EndToEnd, AToolThatNeverReadsHoldsNoFrameAndSigtermStillEndsTheGame) {
 
 // These tests move the one pointer of their X server and read the screen, so each runs the game
 // on a server of its own: no other test's window or pointer gets in the way.
-class InterfaceEndToEnd : public EndToEnd {
+class InterfaceEndToEnd : public EndToEnd, protected GameWindow {
  protected:
   void SetUp() override {
     EndToEnd::SetUp();
     ASSERT_TRUE(screen.Start(1280, 1024)) << screen.Error();
     env_.emplace_back("DISPLAY", screen.Display());
-  }
-  std::string OnScreen(const std::string& command) {
-    return Capture("DISPLAY=" + screen.Display() + " " + command);
   }
 
   // Starts the game windowed at 960 x 600 and waits until the top fader has cleared. Without the
@@ -424,22 +382,11 @@ class InterfaceEndToEnd : public EndToEnd {
     }
     ASSERT_TRUE(StartGame(game));
     ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
-    for (int i = 0; i < 100 && window.empty(); ++i) {
-      const std::string found =
-          OnScreen("xdotool search --onlyvisible --pid " + std::to_string(game.Pid()) + " 2>/dev/null");
-      window = found.substr(0, found.find('\n'));
-      if (window.empty()) usleep(50000);
-    }
-    ASSERT_FALSE(window.empty()) << "no window shown";
-    const std::string geometry = OnScreen("xdotool getwindowgeometry --shell " + window);
-    const size_t x = geometry.find("X="), y = geometry.find("Y=");
-    ASSERT_TRUE(x != std::string::npos && y != std::string::npos) << geometry;
-    left = std::atoi(geometry.c_str() + x + 2);
-    top = std::atoi(geometry.c_str() + y + 2);
+    ASSERT_NO_FATAL_FAILURE(FindWindow(game.Pid()));
     usleep(2600000);  // the fader clears the start-up black in two seconds of frames
   }
   void MoveTo(int x, int y) {
-    OnScreen("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+    PointAt(x, y);
     usleep(400000);
   }
   // Whether the screen shows anything but black in the box (window pixels); the first bright
@@ -458,10 +405,23 @@ class InterfaceEndToEnd : public EndToEnd {
     }
     return any;
   }
+  // The mean colour of the (2r + 1) square of picture pixels round a point.
+  std::array<int, 3> Patch(const std::vector<uint8_t>& rgb, int x, int y, int r) const {
+    std::array<int, 3> sum{};
+    for (int dy = -r; dy <= r; ++dy) {
+      for (int dx = -r; dx <= r; ++dx) {
+        const uint32_t c =
+            screen.PixelOf(rgb, left + static_cast<int>((x + dx) * scale), top + static_cast<int>((y + dy) * scale));
+        for (int k = 0; k < 3; ++k) sum[static_cast<size_t>(k)] += static_cast<int>((c >> (16 - 8 * k)) & 0xFF);
+      }
+    }
+    for (int& v : sum) v /= (2 * r + 1) * (2 * r + 1);
+    return sum;
+  }
 
-  XvfbServer screen;
-  std::string window;
-  int left = 0, top = 0;  // the window's place on the screen
+  // Screen pixels per picture pixel: 1 but where a full screen scales the picture (left and top
+  // are then the picture's corner).
+  double scale = 1;
 };
 
 TEST_F(InterfaceEndToEnd, TheDrawnPointerHasItsTipWhereThePointerIs) {
@@ -595,8 +555,7 @@ class DemoDuelEndToEnd : public InterfaceEndToEnd {
 
   void StartDuel(ProgramRunner& peer, ProgramRunner& game) {
     ASSERT_TRUE((RunFolder{root_, work_}).StartOn("level_1_01"));
-    ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
-    ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
+    ASSERT_NO_FATAL_FAILURE(StartPeer(peer));
     StartWindowed(game, "", true);
     MoveTo(900, 60);
     for (int r = 0; r < 6; ++r) {
@@ -614,14 +573,8 @@ class DemoDuelEndToEnd : public InterfaceEndToEnd {
     const std::vector<uint8_t> rgb = screen.Screenshot();
     std::vector<uint32_t> out;
     for (const WindowPoint& p : points) {
-      int sum[3] = {};
-      for (int dy = -6; dy <= 6; ++dy) {
-        for (int dx = -6; dx <= 6; ++dx) {
-          const uint32_t c = screen.PixelOf(rgb, left + p.x + dx, top + p.y - 6 + dy);
-          for (int k = 0; k < 3; ++k) sum[k] += static_cast<int>((c >> (16 - 8 * k)) & 0xFF);
-        }
-      }
-      out.push_back(uint32_t(sum[0] / 169) << 16 | uint32_t(sum[1] / 169) << 8 | uint32_t(sum[2] / 169));
+      const std::array<int, 3> mean = Patch(rgb, p.x, p.y - 6, 6);
+      out.push_back(uint32_t(mean[0]) << 16 | uint32_t(mean[1]) << 8 | uint32_t(mean[2]));
     }
     return out;
   }
@@ -729,8 +682,7 @@ TEST_F(InterfaceEndToEnd, APotionLevelsVialsShowTheirKindsAndTheBlizzardInSlotZe
   fs::create_directories(UserFolder());
   std::ofstream(UserFolder() + "/profile0.zsc", std::ios::binary) << "sp \"PlayerName\" \"Tester\"\r\n";
   ProgramRunner peer;
-  ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
-  ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
+  ASSERT_NO_FATAL_FAILURE(StartPeer(peer));
   ProgramRunner game;
   StartWindowed(game, "LastProfile profile0\r\n", true);
   MoveTo(900, 60);
@@ -821,8 +773,7 @@ class DuelEndToEnd : public InterfaceEndToEnd {
     // the duel.
     PutData("Scripts/initeditor.zsc", "LoadLevel level_1_01\r\n");
     env_.emplace_back("QUILLAVEN_SEED", "7");
-    ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
-    ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
+    ASSERT_NO_FATAL_FAILURE(StartPeer(peer));
     StartWindowed(game, "", true);
   }
 
@@ -867,15 +818,7 @@ class DuelEndToEnd : public InterfaceEndToEnd {
     for (int r = 0; r < 6; ++r) {
       for (int c = 0; c < 6; ++c) {
         const WindowPoint p = CellCentre(r, c);
-        std::array<int, 3> sum{};
-        for (int dy = -6; dy <= 6; ++dy) {
-          for (int dx = -6; dx <= 6; ++dx) {
-            const uint32_t colour = screen.PixelOf(rgb, left + p.x + dx, top + p.y - 6 + dy);
-            for (int k = 0; k < 3; ++k) sum[static_cast<size_t>(k)] += static_cast<int>((colour >> (16 - 8 * k)) & 0xFF);
-          }
-        }
-        for (int& s : sum) s /= 169;
-        out.push_back(sum);
+        out.push_back(Patch(rgb, p.x, p.y - 6, 6));
       }
     }
     return out;
@@ -892,16 +835,11 @@ class DuelEndToEnd : public InterfaceEndToEnd {
   // The board once nothing on it moves for a second and its cells show at least four looks
   // (an empty board shows one).
   Cells StillBoard(int boundSeconds) const {
-    return StillCells(boundSeconds, [this] { return Sample(); });
-  }
-  // The cells a sampler reads, once they stay still for a second and show at least four looks.
-  template <typename Sampler>
-  static Cells StillCells(int boundSeconds, const Sampler& sample) {
-    Cells last = sample();
+    Cells last = Sample();
     int stillFor = 0;
     for (int i = 0; i < boundSeconds * 4; ++i) {
       usleep(250000);
-      const Cells now = sample();
+      const Cells now = Sample();
       bool still = !now.empty() && now.size() == last.size();
       for (size_t k = 0; still && k < now.size(); ++k) still = Distance(now[k], last[k]) <= kStill;
       stillFor = still ? stillFor + 1 : 0;
@@ -1027,8 +965,7 @@ class HudEndToEnd : public DuelEndToEnd {
         << "sp \"PlayerName\" \"Tester\"\r\nsp \"CurrentLevel\" \"level_1_02\"\r\n";
     env_.emplace_back("QUILLAVEN_SEED", "11");
     env_.emplace_back("QUILLAVEN_LOG_MISSING", "1");
-    ASSERT_TRUE(peer.Start(kPeer, {"--socket", SocketPath()}, work_, env_));
-    ASSERT_TRUE(peer.WaitForLine("editor-peer: listening")) << peer.Text();
+    ASSERT_NO_FATAL_FAILURE(StartPeer(peer));
     StartWindowed(game, "LastProfile profile0\r\n", true);
   }
   // A press held across frames: the interface reads the button once a frame.
@@ -1036,18 +973,6 @@ class HudEndToEnd : public DuelEndToEnd {
     OnScreen("xdotool mousedown 1");
     usleep(300000);
     OnScreen("xdotool mouseup 1");
-  }
-  // The mean colour of the (2r + 1) square of window pixels round a point.
-  std::array<int, 3> Patch(const std::vector<uint8_t>& rgb, int x, int y, int r) const {
-    std::array<int, 3> sum{};
-    for (int dy = -r; dy <= r; ++dy) {
-      for (int dx = -r; dx <= r; ++dx) {
-        const uint32_t c = screen.PixelOf(rgb, left + x + dx, top + y + dy);
-        for (int k = 0; k < 3; ++k) sum[static_cast<size_t>(k)] += static_cast<int>((c >> (16 - 8 * k)) & 0xFF);
-      }
-    }
-    for (int& v : sum) v /= (2 * r + 1) * (2 * r + 1);
-    return sum;
   }
 };
 
@@ -1157,9 +1082,8 @@ TEST_F(HudEndToEnd, TheFireballFromSlotZeroAimedAtACellWinsTheBattleAndTheProfil
 class MenuEndToEnd : public DuelEndToEnd {
  protected:
   void SetUp() override {
-    EndToEnd::SetUp();
-    ASSERT_TRUE(screen.Start(1280, 1024)) << screen.Error();
-    env_.emplace_back("DISPLAY", screen.Display());
+    InterfaceEndToEnd::SetUp();
+    if (HasFatalFailure()) return;
     env_.emplace_back("QUILLAVEN_SEED", "7");
     // The menu's own level behind the menus.
     PutData("Scripts/init.zsc", "LoadLevel mainmenu_01\r\n");
@@ -1170,26 +1094,12 @@ class MenuEndToEnd : public DuelEndToEnd {
   void StartMenu(ProgramRunner& game) {
     ASSERT_TRUE(StartGame(game));
     ASSERT_TRUE(game.WaitForLine(kInitialised)) << game.Text();
-    window.clear();
-    for (int i = 0; i < 100 && window.empty(); ++i) {
-      const std::string found =
-          OnScreen("xdotool search --onlyvisible --pid " + std::to_string(game.Pid()) + " 2>/dev/null");
-      window = found.substr(0, found.find('\n'));
-      if (window.empty()) usleep(50000);
-    }
-    ASSERT_FALSE(window.empty()) << "no window shown";
-    const std::string geometry = OnScreen("xdotool getwindowgeometry --shell " + window);
-    auto field = [&](const char* name) {
-      const size_t at = geometry.find(name);
-      return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + std::strlen(name));
-    };
-    windowWidth = field("WIDTH=");
-    windowHeight = field("HEIGHT=");
-    ASSERT_GT(windowWidth, 0) << geometry;
+    ASSERT_NO_FATAL_FAILURE(FindWindow(game.Pid()));
+    ASSERT_GT(width, 0) << geometry;
     // The picture fills the window's width or height, centred.
-    scale = std::min(windowWidth / 960.0, windowHeight / 600.0);
-    left = field("X=") + static_cast<int>((windowWidth - 960 * scale) / 2);
-    top = field("Y=") + static_cast<int>((windowHeight - 600 * scale) / 2);
+    scale = std::min(width / 960.0, height / 600.0);
+    left += static_cast<int>((width - 960 * scale) / 2);
+    top += static_cast<int>((height - 600 * scale) / 2);
   }
   // An interface point (1920 x 1200 units) on the screen: the middle of its picture pixel.
   WindowPoint Unit(double x, double y) const {
@@ -1245,37 +1155,7 @@ class MenuEndToEnd : public DuelEndToEnd {
       return held >= 4;
     });
   }
-  // The cells of the duel's board, as the picture scaled on the screen shows them.
-  Cells BoardCells() const {
-    const std::vector<uint8_t> rgb = screen.Screenshot();
-    Cells out;
-    if (rgb.empty()) return out;
-    for (int r = 0; r < 6; ++r) {
-      for (int c = 0; c < 6; ++c) {
-        const WindowPoint cell = CellCentre(r, c);
-        std::array<int, 3> sum{};
-        int n = 0;
-        for (int dy = -6; dy <= 6; ++dy) {
-          for (int dx = -6; dx <= 6; ++dx, ++n) {
-            const int x = left + static_cast<int>((cell.x + dx) * scale), y = top + static_cast<int>((cell.y - 6 + dy) * scale);
-            const uint32_t colour = screen.PixelOf(rgb, x, y);
-            for (int k = 0; k < 3; ++k) sum[static_cast<size_t>(k)] += static_cast<int>((colour >> (16 - 8 * k)) & 0xFF);
-          }
-        }
-        for (int& s : sum) s /= n;
-        out.push_back(sum);
-      }
-    }
-    return out;
-  }
-  // The board once nothing on it moves for a second and it shows at least four looks.
-  Cells StillBoardCells(int boundSeconds) const {
-    return StillCells(boundSeconds, [this] { return BoardCells(); });
-  }
   std::string UserFile(const std::string& name) const { return ReadFile(UserFolder() + "/" + name); }
-
-  int windowWidth = 0, windowHeight = 0;
-  double scale = 1;
 };
 
 TEST_F(MenuEndToEnd, ANewPlayerNamesHerselfPlaysTheStorySavesAndQuitsAndContinuesOnTheNextStart) {
@@ -1300,7 +1180,7 @@ TEST_F(MenuEndToEnd, ANewPlayerNamesHerselfPlaysTheStorySavesAndQuitsAndContinue
     // The story's first page with its Skip button.
     ASSERT_TRUE(WaitForScreen([&](const auto& rgb) { return ButtonAt(rgb, 1650, 1050); })) << "no briefing";
     Click(1650, 1050);
-    beforeEscape = StillBoardCells(90);
+    beforeEscape = StillBoard(90);
     ASSERT_FALSE(beforeEscape.empty()) << "the board was not filled and still";
     Key("Escape");
     // The pause panel come down over the meadow (its dark face near its foot), then its Save and
@@ -1338,7 +1218,7 @@ TEST_F(MenuEndToEnd, ANewPlayerNamesHerselfPlaysTheStorySavesAndQuitsAndContinue
   ASSERT_TRUE(game.WaitForLine("Game[GAME]: Setting profile to 'profile0'.")) << game.Text();
   ASSERT_TRUE(MainMenuShown()) << "no main menu";
   Click(1536, 318);  // Continue Story
-  const Cells continued = StillBoardCells(90);
+  const Cells continued = StillBoard(90);
   ASSERT_FALSE(continued.empty()) << "the board was not filled and still";
   for (size_t k = 0; k < continued.size(); ++k)
     EXPECT_LE(Distance(continued[k], beforeEscape[k]), kAlike) << "cell " << k / 6 << ", " << k % 6;
@@ -1376,9 +1256,8 @@ TEST_F(MenuEndToEnd, TheOptionsTakeTheWindowOutOfFullScreenAndHalveTheSoundEffec
   std::string geometry;
   for (int i = 0; i < 100 && geometry.find("WIDTH=800") == std::string::npos; ++i) {
     usleep(100000);
-    const std::string found =
-        OnScreen("xdotool search --onlyvisible --pid " + std::to_string(game.Pid()) + " 2>/dev/null");
-    if (!found.empty()) geometry = OnScreen("xdotool getwindowgeometry --shell " + found.substr(0, found.find('\n')));
+    const std::string found = WindowOf(game.Pid(), screen.Display());
+    if (!found.empty()) geometry = GeometryOf(found, screen.Display());
   }
   EXPECT_NE(geometry.find("WIDTH=800"), std::string::npos) << geometry;
   EXPECT_NE(geometry.find("HEIGHT=600"), std::string::npos) << geometry;
