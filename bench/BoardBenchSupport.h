@@ -10,9 +10,8 @@
 #include "game/shell/cProfile.h"
 #include "game/world/cGameWorld.h"
 #include "game/world/cLevel.h"
-#include "platform/gpu_recording.h"
-#include "platform/window.h"
 #include "render/cRenderer.h"
+#include "tests/render/RecordingRenderer.h"
 
 namespace boardbench {
 
@@ -58,17 +57,8 @@ inline void PrepareBoardFolder(const std::filesystem::path& scratch) {
 
 // A renderer on the recording device of a headless 1920 x 1080 desktop, at 960 x 600 windowed.
 inline cRenderer* StartHeadlessRenderer() {
-  platform::SetHeadlessVideo(true);
-  platform::ScreenMetrics metrics;
-  metrics.maxClientWidth = 1920;
-  metrics.maxClientHeight = 1017;
-  platform::SetHeadlessDesktop(metrics, {1920, 1080, 60}, {{1920, 1080, 60}});
-  platform::RecordingGpuConfig config;
-  config.desktop = {1920, 1080, 60, platform::kFormatXrgb32};
-  auto* renderer = new cRenderer();
-  renderer->InitDirect3D(platform::CreateRecordingGpu(config));
-  renderer->Init("Quillaven", 960, 600, true);
-  return renderer;
+  recordingtest::UseHeadlessDesktop();
+  return recordingtest::StartRecordingRenderer();
 }
 
 // Takes the duel down in the order the game does: the game lets go of the world, the level and

@@ -20,13 +20,13 @@
 #include "gui/cInterfaceObject.h"
 #include "platform/audio.h"
 #include "platform/gpu_recording.h"
-#include "platform/window.h"
 #include "render/cRenderer.h"
 #include "render/cResourceManager.h"
 #include "render/cTexture.h"
 #include "scene/cModel.h"
 #include "tests/core/ScriptTestSupport.h"
 #include "tests/core/cSoundManagerTestOgg.h"
+#include "tests/render/RecordingRenderer.h"
 #include "tools/common/ZtxHeader.h"
 
 namespace guitest {
@@ -143,11 +143,7 @@ class GuiEnv {
  public:
   explicit GuiEnv(bool initInterface = false) {
     FakeInput::Install();
-    platform::SetHeadlessVideo(true);
-    platform::ScreenMetrics metrics;
-    metrics.maxClientWidth = 1920;
-    metrics.maxClientHeight = 1017;
-    platform::SetHeadlessDesktop(metrics, {1920, 1080, 60}, {{1920, 1080, 60}});
+    recordingtest::UseHeadlessDesktop();
     SetDisplaySettings(cDisplaySettings{});
     fs = new cFileSystem();
     interpreter = new cInterpreter();

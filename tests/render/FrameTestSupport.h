@@ -8,7 +8,6 @@
 
 #include "platform/dialog.h"
 #include "platform/gpu_recording.h"
-#include "platform/window.h"
 #include "render/cLayer.h"
 #include "render/cMaterial.h"
 #include "render/cRenderer.h"
@@ -18,6 +17,7 @@
 #include "scene/cBody.h"
 #include "scene/cModel.h"
 #include "tests/core/ConsoleCapture.h"
+#include "tests/render/RecordingRenderer.h"
 
 namespace frametest {
 
@@ -89,14 +89,7 @@ class QuadModel : public cModel {
 class RecordingRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetHeadlessVideo(true);
-    platform::ScreenMetrics metrics;
-    metrics.maxClientWidth = 1920;
-    metrics.maxClientHeight = 1017;
-    metrics.frameWidth = 4;
-    metrics.frameHeight = 4;
-    metrics.captionHeight = 23;
-    platform::SetHeadlessDesktop(metrics, {1920, 1080, 60}, {{1920, 1080, 60}});
+    recordingtest::UseHeadlessDesktop(true);
     FatalMessages().clear();
     platform::SetFatalMessageHook(&KeepFatal);
     Sleeps() = 0;

@@ -1,5 +1,6 @@
-// A renderer on the recording device with a headless desktop, for programs outside the unit tests
-// (fuzz targets, benchmarks) that need device buffers and the built-in materials but no display.
+// A renderer on the recording device with a headless desktop, for the unit tests and for
+// programs outside them (fuzz targets, benchmarks) that need device buffers and the built-in
+// materials but no display. No test framework here: the benchmarks include it too.
 #pragma once
 #include "platform/gpu_recording.h"
 #include "platform/window.h"
@@ -7,22 +8,38 @@
 
 namespace recordingtest {
 
-// A windowed renderer of width x height, initialised; null when its device could not be made.
-inline cRenderer* MakeRecordingRenderer(int width, int height) {
+// Headless video on a 1920 x 1080 desktop at 60 Hz with a 1920 x 1017 work area; framed, its
+// windows have a 4-pixel border and a 23-pixel caption, else none.
+inline void UseHeadlessDesktop(bool framed = false) {
   platform::SetHeadlessVideo(true);
   platform::ScreenMetrics metrics;
   metrics.maxClientWidth = 1920;
   metrics.maxClientHeight = 1017;
-  metrics.frameWidth = 4;
-  metrics.frameHeight = 4;
-  metrics.captionHeight = 23;
+  if (framed) {
+    metrics.frameWidth = 4;
+    metrics.frameHeight = 4;
+    metrics.captionHeight = 23;
+  }
   platform::SetHeadlessDesktop(metrics, {1920, 1080, 60}, {{1920, 1080, 60}});
-  SetDisplaySettings(cDisplaySettings{});
+}
+
+// A renderer on a recording device of that desktop, initialised windowed at width x height under
+// the display settings in force; the device may still have failed (IsDeviceReady tells).
+inline cRenderer* StartRecordingRenderer(int width = 960, int height = 600) {
   platform::RecordingGpuConfig config;
   config.desktop = {1920, 1080, 60, platform::kFormatXrgb32};
-  cRenderer* renderer = new cRenderer();
+  auto* renderer = new cRenderer();
   renderer->InitDirect3D(platform::CreateRecordingGpu(config));
   renderer->Init("Quillaven", width, height, true);
+  return renderer;
+}
+
+// A windowed renderer of width x height on the framed desktop with the default display settings,
+// initialised; null when its device could not be made.
+inline cRenderer* MakeRecordingRenderer(int width, int height) {
+  UseHeadlessDesktop(true);
+  SetDisplaySettings(cDisplaySettings{});
+  cRenderer* renderer = StartRecordingRenderer(width, height);
   if (!renderer->IsDeviceReady()) {
     delete renderer;
     return nullptr;

@@ -17,8 +17,6 @@
 #include "core/cSoundManager.h"
 #include "platform/audio.h"
 #include "platform/dialog.h"
-#include "platform/gpu_recording.h"
-#include "platform/window.h"
 #include "render/cFont.h"
 #include "render/cRenderer.h"
 #include "render/cResourceManager.h"
@@ -29,6 +27,7 @@
 #include "scene/cModelFile.h"
 #include "scene/cSkin.h"
 #include "tests/core/ScriptTestSupport.h"
+#include "tests/render/RecordingRenderer.h"
 #include "tests/tools/DataBuild.h"
 #include "tests/tools/ModelText.h"
 
@@ -49,16 +48,8 @@ class ReadBackEnv {
     platform::SetFatalMessageHook([](const char*, const char*) {});
     files = std::make_unique<cFileSystem>();
     interpreter = std::make_unique<cInterpreter>();
-    platform::SetHeadlessVideo(true);
-    platform::ScreenMetrics metrics;
-    metrics.maxClientWidth = 1920;
-    metrics.maxClientHeight = 1017;
-    platform::SetHeadlessDesktop(metrics, {1920, 1080, 60}, {{1920, 1080, 60}});
-    platform::RecordingGpuConfig config;
-    config.desktop = {1920, 1080, 60, platform::kFormatXrgb32};
-    renderer = new cRenderer();
-    renderer->InitDirect3D(platform::CreateRecordingGpu(config));
-    renderer->Init("Quillaven", 960, 600, true);
+    recordingtest::UseHeadlessDesktop();
+    renderer = recordingtest::StartRecordingRenderer();
     sound = std::make_unique<cSoundManager>(platform::OpenSilentAudioDevice());
     log.Clear();
   }

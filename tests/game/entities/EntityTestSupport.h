@@ -25,8 +25,6 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
-#include "platform/gpu_recording.h"
-#include "platform/window.h"
 #include "render/cLayer.h"
 #include "render/cMaterial.h"
 #include "render/cRenderer.h"
@@ -36,6 +34,7 @@
 #include "scene/cSkin.h"
 #include "scene/cSprite.h"
 #include "tests/core/ScriptTestSupport.h"
+#include "tests/render/RecordingRenderer.h"
 #include "tools/common/OggEncode.h"
 
 namespace entitytest {
@@ -93,16 +92,8 @@ class BoardEnv {
     platform::SetFatalMessageHook([](const char*, const char*) {});
     files = std::make_unique<cFileSystem>();
     interpreter = std::make_unique<cInterpreter>();
-    platform::SetHeadlessVideo(true);
-    platform::ScreenMetrics metrics;
-    metrics.maxClientWidth = 1920;
-    metrics.maxClientHeight = 1017;
-    platform::SetHeadlessDesktop(metrics, {1920, 1080, 60}, {{1920, 1080, 60}});
-    platform::RecordingGpuConfig config;
-    config.desktop = {1920, 1080, 60, platform::kFormatXrgb32};
-    renderer = new cRenderer();
-    renderer->InitDirect3D(platform::CreateRecordingGpu(config));
-    renderer->Init("Quillaven", 960, 600, true);
+    recordingtest::UseHeadlessDesktop();
+    renderer = recordingtest::StartRecordingRenderer();
     sound = std::make_unique<cSoundManager>(platform::OpenSilentAudioDevice());
     sound->SetSFXVolume(1.0f);
 

@@ -25,11 +25,10 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
-#include "platform/gpu_recording.h"
-#include "platform/window.h"
 #include "render/cRenderer.h"
 #include "tests/core/ScriptTestSupport.h"
 #include "tests/game/shell/HudTestSupport.h"
+#include "tests/render/RecordingRenderer.h"
 #include "tests/tools/DataBuild.h"
 
 namespace hudtest {
@@ -70,16 +69,8 @@ class HudEnv {
     files = std::make_unique<cFileSystem>();
     interpreter = std::make_unique<cInterpreter>();
     interpreter->LoadLanguage();
-    platform::SetHeadlessVideo(true);
-    platform::ScreenMetrics metrics;
-    metrics.maxClientWidth = 1920;
-    metrics.maxClientHeight = 1017;
-    platform::SetHeadlessDesktop(metrics, {1920, 1080, 60}, {{1920, 1080, 60}});
-    platform::RecordingGpuConfig config;
-    config.desktop = {1920, 1080, 60, platform::kFormatXrgb32};
-    renderer = new cRenderer();
-    renderer->InitDirect3D(platform::CreateRecordingGpu(config));
-    renderer->Init("Quillaven", windowWidth, windowHeight, true);
+    recordingtest::UseHeadlessDesktop();
+    renderer = recordingtest::StartRecordingRenderer(windowWidth, windowHeight);
     sound = std::make_unique<cSoundManager>(platform::OpenSilentAudioDevice());
     root = new cInterface();  // the texts' fonts
     game = std::make_unique<cGame>();
