@@ -49,6 +49,14 @@ struct FakeInput {
   }
 };
 
+// The window in front and no key down while it lives; then the machine's window and keyboard.
+struct ScopedFakeInput {
+  ScopedFakeInput() { FakeInput::Install(); }
+  ~ScopedFakeInput() { cInterface::SetInputSources(nullptr); }
+  ScopedFakeInput(const ScopedFakeInput&) = delete;
+  ScopedFakeInput& operator=(const ScopedFakeInput&) = delete;
+};
+
 inline std::string Num(float v) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", std::round(v * 100.0f) / 100.0f);
@@ -109,11 +117,11 @@ inline std::string Metrics(int count, uint16_t width) {
   return out;
 }
 
-// A glyph texture of size x size texels, all one colour.
-inline std::string SolidZtx(int size, uint32_t argb) {
+// A texture of one colour whose picture is w x h texels.
+inline std::string FlatZtx(int w, int h, uint32_t argb) {
   std::string out;
-  imageencode::AppendZtxHeader(out, uint32_t(size), uint32_t(size), uint32_t(size), uint32_t(size));
-  for (int i = 0; i < size * size; ++i) {
+  imageencode::AppendZtxHeader(out, uint32_t(w), uint32_t(h), uint32_t(w), uint32_t(h));
+  for (int i = 0; i < w * h; ++i) {
     out.push_back(static_cast<char>(argb & 0xFF));
     out.push_back(static_cast<char>((argb >> 8) & 0xFF));
     out.push_back(static_cast<char>((argb >> 16) & 0xFF));
@@ -121,6 +129,9 @@ inline std::string SolidZtx(int size, uint32_t argb) {
   }
   return out;
 }
+
+// A glyph texture of size x size texels, all one colour.
+inline std::string SolidZtx(int size, uint32_t argb) { return FlatZtx(size, size, argb); }
 
 // A 256 x 256 glyph texture whose every cell is opaque white in its middle half (columns 4 to 11
 // of 16) and clear elsewhere: with glyphs half a cell wide, each glyph draws a block exactly as

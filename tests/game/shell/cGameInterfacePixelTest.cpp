@@ -33,15 +33,6 @@
 
 namespace {
 
-std::string Flat(int w, int h, uint32_t argb) {
-  std::string out;
-  imageencode::AppendZtxHeader(out, uint32_t(w), uint32_t(h), uint32_t(w), uint32_t(h));
-  for (int i = 0; i < w * h; ++i) {
-    for (int shift : {0, 8, 16, 24}) out.push_back(static_cast<char>((argb >> shift) & 0xFF));
-  }
-  return out;
-}
-
 // 128 x 8 texels: red on the left half, green on the right.
 std::string Halves() {
   std::string out;
@@ -150,10 +141,10 @@ TEST(cGameInterfacePixelTest, TheGaugesEdgesAndTheBottomBarsRepeatingPicture) {
   QV_REQUIRE_DISPLAY();
   scripttest::TempWorkFolder folder;
   folder.Write("Textures/gui/main/bottom_bar.ztx", Halves());
-  folder.Write("Textures/gui/main/mana_bar.ztx", Flat(64, 32, 0xFFFFFFFFu));
-  folder.Write("Textures/gui/main/mana_b_bar.ztx", Flat(128, 128, 0xFFFFFFFFu));
+  folder.Write("Textures/gui/main/mana_bar.ztx", guitest::FlatZtx(64, 32, 0xFFFFFFFFu));
+  folder.Write("Textures/gui/main/mana_b_bar.ztx", guitest::FlatZtx(128, 128, 0xFFFFFFFFu));
   for (const char* clear : {"mana_a", "mana_a_frozen", "mana_b", "mana_b_glow"}) {
-    folder.Write(std::string("Textures/gui/main/") + clear + ".ztx", Flat(64, 64, 0x00000000u));
+    folder.Write(std::string("Textures/gui/main/") + clear + ".ztx", guitest::FlatZtx(64, 64, 0x00000000u));
   }
   for (const char* file : {"duellist.z3dt", "duellist_stand.zant", "duellist_act.zant"}) {
     folder.Write(std::string("Models/actors/") + file, entitytest::ReadEntityFixture(file));
@@ -234,9 +225,9 @@ TEST(cGameInterfacePixelTest, TheGaugesEdgesAndTheBottomBarsRepeatingPicture) {
 TEST(cGameInterfacePixelTest, TheSlotLooksAtTheirCentresAndTheCursorOverItsTarget) {
   QV_REQUIRE_DISPLAY();
   scripttest::TempWorkFolder folder;
-  folder.Write("Textures/tokens/pu_fireball_01.ztx", Flat(64, 64, 0xFFFFFFFFu));
+  folder.Write("Textures/tokens/pu_fireball_01.ztx", guitest::FlatZtx(64, 64, 0xFFFFFFFFu));
   for (const char* clear : {"gui/main/mana_bar", "gui/main/mana_a", "gui/main/mana_a_frozen", "tokens/token_arrow"}) {
-    folder.Write(std::string("Textures/") + clear + ".ztx", Flat(8, 8, 0x00000000u));
+    folder.Write(std::string("Textures/") + clear + ".ztx", guitest::FlatZtx(8, 8, 0x00000000u));
   }
   cFileSystem files;
   cInterpreter interpreter;
@@ -307,7 +298,7 @@ TEST(cGameInterfacePixelTest, FourSecondsAfterADefeatTheSceneIsDarkenedAndTheRes
   scripttest::TempWorkFolder folder;
   folder.Write("Textures/Fonts/menufont_01.ztx", guitest::SolidZtx(256, 0xFFFFFFFFu));
   folder.Write("FontMetrics/menufont_01.zfm", guitest::Metrics(256, 64));
-  folder.Write("Textures/white.ztx", Flat(64, 64, 0xFFFFFFFFu));
+  folder.Write("Textures/white.ztx", guitest::FlatZtx(64, 64, 0xFFFFFFFFu));
   for (const char* file : {"duellist.z3dt", "duellist_stand.zant", "duellist_act.zant"}) {
     folder.Write(std::string("Models/actors/") + file, entitytest::ReadEntityFixture(file));
   }

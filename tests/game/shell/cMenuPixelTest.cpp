@@ -21,19 +21,8 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/GuiPixelSupport.h"
 #include "tests/platform/PixelTestSupport.h"
-#include "tools/common/ZtxHeader.h"
 
 namespace {
-
-// A texture of one colour whose picture is w x h.
-std::string Flat(int w, int h, uint32_t argb) {
-  std::string out;
-  imageencode::AppendZtxHeader(out, uint32_t(w), uint32_t(h), uint32_t(w), uint32_t(h));
-  for (int i = 0; i < w * h; ++i) {
-    for (int shift : {0, 8, 16, 24}) out.push_back(static_cast<char>((argb >> shift) & 0xFF));
-  }
-  return out;
-}
 
 uint32_t Red(uint32_t p) { return (p >> 16) & 0xFF; }
 uint32_t Green(uint32_t p) { return (p >> 8) & 0xFF; }
@@ -42,10 +31,10 @@ uint32_t Blue(uint32_t p) { return p & 0xFF; }
 TEST(cMenuPixelTest, TheLogoOverBlackAndTheVolumeBarsOfThePause) {
   QV_REQUIRE_DISPLAY();
   scripttest::TempWorkFolder folder;
-  folder.Write("Textures/gui/menu/company_logo_01.ztx", Flat(512, 256, 0xFF2040E0u));
-  folder.Write("Textures/gui/menu/menu_pause_panel.ztx", Flat(800, 600, 0xFF303030u));
-  folder.Write("Textures/gui/menu/menu_optionsbar_frame.ztx", Flat(288, 79, 0x00000000u));
-  folder.Write("Textures/gui/menu/menu_optionsbar.ztx", Flat(288, 79, 0xFFFFFFFFu));
+  folder.Write("Textures/gui/menu/company_logo_01.ztx", guitest::FlatZtx(512, 256, 0xFF2040E0u));
+  folder.Write("Textures/gui/menu/menu_pause_panel.ztx", guitest::FlatZtx(800, 600, 0xFF303030u));
+  folder.Write("Textures/gui/menu/menu_optionsbar_frame.ztx", guitest::FlatZtx(288, 79, 0x00000000u));
+  folder.Write("Textures/gui/menu/menu_optionsbar.ztx", guitest::FlatZtx(288, 79, 0xFFFFFFFFu));
   cFileSystem files;
   cInterpreter interpreter;
   cRenderer* renderer = nullptr;
@@ -113,10 +102,10 @@ TEST(cMenuPixelTest, TheMainMenuPanelAndTheHighScoresWithTheNewRowInGreen) {
   scripttest::TempWorkFolder& work = env.app.work;
   // The backdrop, its wand and its eyes all one colour.
   for (const char* picture : {"menu_bg_lowres", "menu_bg", "menu_wand", "menu_eyes"})
-    work.Write(std::string("Textures/gui/menu/") + picture + ".ztx", Flat(64, 64, 0xFF602020u));
-  work.Write("Textures/gui/menu/menu_panel.ztx", Flat(1200, 1200, 0xFF204080u));
-  work.Write("Textures/gui/menu/menu_pause_button.ztx", Flat(320, 80, 0xFF30C030u));
-  work.Write("Textures/gui/menu/menu_profilecreate_button.ztx", Flat(240, 80, 0xFF30C030u));
+    work.Write(std::string("Textures/gui/menu/") + picture + ".ztx", guitest::FlatZtx(64, 64, 0xFF602020u));
+  work.Write("Textures/gui/menu/menu_panel.ztx", guitest::FlatZtx(1200, 1200, 0xFF204080u));
+  work.Write("Textures/gui/menu/menu_pause_button.ztx", guitest::FlatZtx(320, 80, 0xFF30C030u));
+  work.Write("Textures/gui/menu/menu_profilecreate_button.ztx", guitest::FlatZtx(240, 80, 0xFF30C030u));
   // Glyphs of the block font: each a white block 20 units wide on its pen.
   work.Write("Textures/Fonts/menufont_01.ztx", guitest::BlockFontZtx());
   work.Write("FontMetrics/menufont_01.zfm", guitest::Metrics(256, 32));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "tests/core/cSoundManagerTestOgg.h"
 #include "tests/game/shell/HudTestSupport.h"
 #include "tests/game/shell/MenuTestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
 
 namespace {
 
@@ -512,14 +512,7 @@ std::pair<float, float> ScreenCorner(const cInterfaceObject* widget) {
 // click released before its press was delivered; the test sound plays at the press and then at
 // most every 0.2 s of the drag. The music bar is silent.
 TEST(cMenuScreensTest, VolumeBarsFollowTheDraggedPointerAndOnlyTheSfxBarSoundsAtMostEveryFifthOfASecond) {
-  static const cInterface::InputSources front = {[] { return true; }, [](uint8_t state[cInterface::kKeyCount]) {
-                                                   std::memset(state, 0, cInterface::kKeyCount);
-                                                   return true;
-                                                 }};
-  cInterface::SetInputSources(&front);
-  struct Restore {
-    ~Restore() { cInterface::SetInputSources(nullptr); }
-  } restore;
+  guitest::ScopedFakeInput front;
   MenuApp env({"Ann"}, kCurrent);
   ASSERT_TRUE(soundtest::WriteOgg("Data/Audio/sfx/token_chainpush.ogg", 1, 44100, 44100 * 8, soundtest::Tone(440, 0.2)));
   env.Start();

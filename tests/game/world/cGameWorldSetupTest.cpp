@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "scene/cFoliage.h"
 #include "scene/cPhysicsWorld.h"
 #include "tests/game/world/WorldTestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
 
 namespace {
 
@@ -426,16 +426,21 @@ TEST(cGameWorldSetupTest, AClearLeavesNothingOfTheWorld) {
   EXPECT_FALSE(env.HasWarning("Some world object"));
 }
 
-// The hovered cell is the one whose centre the pointer is over, on the row and the column halves
-// (the cells off the diagonal, which divides them).
-TEST(cGameWorldSetupTest, ThePointerOverACellCentreHoversThatCell) {
-  WorldEnv env(true);
+// A started battle on a board of five a side at the world's centre, with the camera settled on
+// it after 8 s of frames.
+void StartSettledBattle(WorldEnv& env) {
   env.MakeLevel("battle", "level_1_01", 5);
   env.level->SetProperty("BoardCenter", 0.0f, 0);
   env.world->Setup();
   env.level->SetStarted(true);
-  // Let the camera settle on the board.
   for (int i = 0; i < 400; ++i) env.world->Update(0.02f, 0.02f);
+}
+
+// The hovered cell is the one whose centre the pointer is over, on the row and the column halves
+// (the cells off the diagonal, which divides them).
+TEST(cGameWorldSetupTest, ThePointerOverACellCentreHoversThatCell) {
+  WorldEnv env(true);
+  StartSettledBattle(env);
   const float w = static_cast<float>(env.renderer->GetVirtualWidth());
   const float t = std::tan(kPi / 8.0f);
   const struct {
@@ -468,21 +473,9 @@ TEST(cGameWorldSetupTest, ThePointerOverACellCentreHoversThatCell) {
 // The screen's press and release reach the world through its interface, the object under the
 // pointer: the level pushes its next token in at the hovered arrow.
 TEST(cGameWorldSetupTest, AClickOfTheRootInterfaceOverTheBoardReachesTheLevelAsAPush) {
-  // A window in front, no keys down.
-  static const cInterface::InputSources front = {[] { return true; }, [](uint8_t state[cInterface::kKeyCount]) {
-                                                   std::memset(state, 0, cInterface::kKeyCount);
-                                                   return true;
-                                                 }};
-  cInterface::SetInputSources(&front);
-  struct Restore {
-    ~Restore() { cInterface::SetInputSources(nullptr); }
-  } restore;
+  guitest::ScopedFakeInput front;
   WorldEnv env(true);
-  env.MakeLevel("battle", "level_1_01", 5);
-  env.level->SetProperty("BoardCenter", 0.0f, 0);
-  env.world->Setup();
-  env.level->SetStarted(true);
-  for (int i = 0; i < 400; ++i) env.world->Update(0.02f, 0.02f);
+  StartSettledBattle(env);
   env.root->SetMousePixel(960, 700);
   for (int i = 0; i < 60; ++i) {
     env.root->Update(0.02f);
