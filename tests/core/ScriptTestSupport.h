@@ -132,6 +132,15 @@ class TempWorkFolder {
   std::filesystem::path path_;
 };
 
+// One entry of a language table as the interpreter reads it: the id, then its text, each ended
+// by a NUL.
+inline void AddText(std::string& table, const std::string& id, const std::string& text) {
+  table += id;
+  table += '\0';
+  table += text;
+  table += '\0';
+}
+
 // Splits saved text on CR LF, as the file system's line reader does.
 inline std::vector<std::string> SplitCrLf(const std::string& text) {
   std::vector<std::string> lines;

@@ -37,16 +37,11 @@ namespace fs = std::filesystem;
 
 inline std::string LanguageTable() {
   std::string table;
-  auto add = [&table](const std::string& id, const std::string& text) {
-    table += id;
-    table += '\0';
-    table += text;
-    table += '\0';
-  };
   for (const char* id : {"GUI_SKIP", "GUI_LOWMANAW", "TASK_SPELL", "PU_FIREBALL", "PU_BLIZZARD", "PU_LIGHTNING"}) {
-    add(id, id);
+    scripttest::AddText(table, id, id);
   }
-  add("TASK_SPELLC", "At 100%% you found %s, a power-up of a name long enough to outgrow any fixed buffer of old!");
+  scripttest::AddText(table, "TASK_SPELLC",
+                      "At 100%% you found %s, a power-up of a name long enough to outgrow any fixed buffer of old!");
   return table;
 }
 

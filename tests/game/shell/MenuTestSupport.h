@@ -20,6 +20,7 @@
 #include "gui/cButton.h"
 #include "gui/cText.h"
 #include "gui/ciImagePanel.h"
+#include "tests/core/ScriptTestSupport.h"
 #include "tests/game/shell/ShellTestSupport.h"
 #include "tests/render/ResourceTestSupport.h"
 
@@ -48,21 +49,15 @@ inline constexpr int32_t kCharLineBreak = 0x2028;
 
 inline std::string LanguageTable() {
   std::string table;
-  auto add = [&table](const std::string& id, const std::string& text) {
-    table += id;
-    table += '\0';
-    table += text;
-    table += '\0';
-  };
-  for (const char* id : kTextIds) add(id, id);
-  add("THOUSANDSEPARATOR", ",");
-  add("ACHIEVEMENT_MAIN_02", "Scored %d points");
-  add("ACHIEVEMENT_SILVER", "Silver at %d");
+  for (const char* id : kTextIds) scripttest::AddText(table, id, id);
+  scripttest::AddText(table, "THOUSANDSEPARATOR", ",");
+  scripttest::AddText(table, "ACHIEVEMENT_MAIN_02", "Scored %d points");
+  scripttest::AddText(table, "ACHIEVEMENT_SILVER", "Silver at %d");
   for (int i = 1; i <= 10; ++i) {
     char id[16], text[16];
     std::snprintf(id, sizeof id, "HINAMES_%02d", i);
     std::snprintf(text, sizeof text, "Name%02d", i);
-    add(id, text);
+    scripttest::AddText(table, id, text);
   }
   return table;
 }

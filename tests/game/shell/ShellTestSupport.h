@@ -59,10 +59,7 @@ inline void LoadHighScoreNames(cInterpreter* interpreter) {
     char id[16], text[16];
     std::snprintf(id, sizeof id, "HINAMES_%02d", i);
     std::snprintf(text, sizeof text, "Name%02d", i);
-    table += id;
-    table += '\0';
-    table += text;
-    table += '\0';
+    scripttest::AddText(table, id, text);
   }
   interpreter->ReadLanguageTable(table.data(), static_cast<int32_t>(table.size()));
 }

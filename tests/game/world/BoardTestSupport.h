@@ -13,6 +13,7 @@
 #include "game/entities/ceCollectible.h"
 #include "game/entities/ceTextHolder.h"
 #include "gui/cText.h"
+#include "tests/core/ScriptTestSupport.h"
 #include "tests/game/entities/ActorTestSupport.h"
 
 namespace boardtest {
@@ -32,16 +33,8 @@ class DuelBoard : public entitytest::ActorEnv {
  public:
   explicit DuelBoard(const char* type, int32_t n = 5) {
     std::string table;
-    for (const char* id : kTextIds) {
-      table += id;
-      table += '\0';
-      table += id;
-      table += '\0';
-    }
-    table += "TASK_SPELLC";
-    table += '\0';
-    table += "Got %s!";
-    table += '\0';
+    for (const char* id : kTextIds) scripttest::AddText(table, id, id);
+    scripttest::AddText(table, "TASK_SPELLC", "Got %s!");
     interpreter->ReadLanguageTable(table.data(), static_cast<int32_t>(table.size()));
     for (const char* s : kBoardSounds) WriteSound(s);
     for (int32_t k = 0; k < cLevel::kTokenKinds; ++k) {
