@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/entities/ceCamera.h"
 #include "game/entities/ceGrid.h"
@@ -14,6 +16,16 @@
 #include "tests/game/entities/EntityTestSupport.h"
 
 namespace worldtest {
+
+// A body that records the step and frame times of every update it is given.
+class cStepProbe : public cBody {
+ public:
+  void Update(float stepDt, float frameDt) override {
+    steps.emplace_back(stepDt, frameDt);
+    cBody::Update(stepDt, frameDt);
+  }
+  std::vector<std::pair<float, float>> steps;
+};
 
 class WorldEnv : public entitytest::BoardEnv {
  public:

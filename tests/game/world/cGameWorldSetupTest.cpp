@@ -19,6 +19,7 @@
 
 namespace {
 
+using worldtest::cStepProbe;
 using worldtest::WorldEnv;
 
 void ExpectNear(const cVector3& got, const cVector3& want, float tolerance) {
@@ -194,16 +195,6 @@ TEST(cGameWorldSetupTest, TheBoardIsFramedByModeTypeAndScreenWidth) {
   env.world->SetBoardCamera(true);
   EXPECT_EQ(env.world->GetCamera()->GetMode(), ceCamera::kStatic);
 }
-
-// Records the times of every update.
-class cStepProbe : public cBody {
- public:
-  void Update(float stepDt, float frameDt) override {
-    steps.emplace_back(stepDt, frameDt);
-    cBody::Update(stepDt, frameDt);
-  }
-  std::vector<std::pair<float, float>> steps;
-};
 
 TEST(cGameWorldSetupTest, LongFramesDoNotStepAndShortOnesGiveTheFrameTimeToTheFirstStep) {
   WorldEnv env;

@@ -7,20 +7,12 @@
 
 #include "scene/cPhysicsWorld.h"
 #include "tests/game/entities/EntityTestSupport.h"
+#include "tests/game/world/WorldTestSupport.h"
 
 namespace {
 
 using entitytest::BoardEnv;
-
-// Records the times of every update.
-class cStepProbe : public cBody {
- public:
-  void Update(float stepDt, float frameDt) override {
-    steps.emplace_back(stepDt, frameDt);
-    cBody::Update(stepDt, frameDt);
-  }
-  std::vector<std::pair<float, float>> steps;
-};
+using worldtest::cStepProbe;
 
 TEST(cGameWorldTest, BodiesSeeWholeStepsWithTheFrameTimeOnlyInTheFirst) {
   BoardEnv env;
