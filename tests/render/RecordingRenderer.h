@@ -1,10 +1,20 @@
 // A renderer on the recording device with a headless desktop, for the unit tests and for
 // programs outside them (fuzz targets, benchmarks) that need device buffers and the built-in
-// materials but no display. No test framework here: the benchmarks include it too.
+// materials but no display; and the engine's services around one, for test environments. No test
+// framework here: the benchmarks include it too.
 #pragma once
+#include <memory>
+
+#include "core/cFileSystem.h"
+#include "core/cInterpreter.h"
+#include "core/cSoundManager.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/dialog.h"
 #include "platform/gpu_recording.h"
 #include "platform/window.h"
 #include "render/cRenderer.h"
+#include "tests/core/ScriptTestSupport.h"
 
 namespace recordingtest {
 
@@ -46,5 +56,43 @@ inline cRenderer* MakeRecordingRenderer(int width, int height) {
   }
   return renderer;
 }
+
+// The engine's services of a test environment: a log capture and a working folder from the start,
+// then (once the environment has written its data there) the file system, the interpreter, a
+// renderer on the recording device and a sound manager on a silent device. They go in reverse;
+// then the display settings, the fatal-message hook and the tick count are the machine's again.
+class EngineServices {
+ public:
+  EngineServices() = default;
+  ~EngineServices() {
+    sound.reset();
+    delete renderer;
+    interpreter.reset();
+    files.reset();
+    SetDisplaySettings(cDisplaySettings{});
+    platform::SetFatalMessageHook(nullptr);
+    platform::UnfixTickCount();
+  }
+  EngineServices(const EngineServices&) = delete;
+  EngineServices& operator=(const EngineServices&) = delete;
+
+  // Fatal boxes stay quiet (a missing picture must not stop a test); the renderer is windowed at
+  // width x height on the unframed desktop, under the display settings in force.
+  void StartServices(int width = 960, int height = 600) {
+    platform::SetFatalMessageHook([](const char*, const char*) {});
+    files = std::make_unique<cFileSystem>();
+    interpreter = std::make_unique<cInterpreter>();
+    UseHeadlessDesktop();
+    renderer = StartRecordingRenderer(width, height);
+    sound = std::make_unique<cSoundManager>(platform::OpenSilentAudioDevice());
+  }
+
+  scripttest::LogCapture log;
+  scripttest::TempWorkFolder folder;
+  std::unique_ptr<cFileSystem> files;
+  std::unique_ptr<cInterpreter> interpreter;
+  cRenderer* renderer = nullptr;
+  std::unique_ptr<cSoundManager> sound;
+};
 
 }  // namespace recordingtest

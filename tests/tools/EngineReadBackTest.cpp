@@ -16,7 +16,6 @@
 #include "core/cInterpreter.h"
 #include "core/cSoundManager.h"
 #include "platform/audio.h"
-#include "platform/dialog.h"
 #include "render/cFont.h"
 #include "render/cRenderer.h"
 #include "render/cResourceManager.h"
@@ -37,7 +36,7 @@ namespace fs = std::filesystem;
 
 // A working folder with a copy of the built data's folders, the file system and interpreter, a
 // renderer on the recording device (skins need its buffers) and a sound manager on a silent device.
-class ReadBackEnv {
+class ReadBackEnv : public recordingtest::EngineServices {
  public:
   explicit ReadBackEnv(std::initializer_list<const char*> dataFolders) {
     const fs::path built = datatest::BuiltRun() / "Data";
@@ -45,36 +44,15 @@ class ReadBackEnv {
       fs::copy(built / folder, fs::current_path() / "Data" / folder,
                fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
-    platform::SetFatalMessageHook([](const char*, const char*) {});
-    files = std::make_unique<cFileSystem>();
-    interpreter = std::make_unique<cInterpreter>();
-    recordingtest::UseHeadlessDesktop();
-    renderer = recordingtest::StartRecordingRenderer();
-    sound = std::make_unique<cSoundManager>(platform::OpenSilentAudioDevice());
+    StartServices();
     log.Clear();
   }
-  ~ReadBackEnv() {
-    sound.reset();
-    delete renderer;
-    interpreter.reset();
-    files.reset();
-    platform::SetFatalMessageHook(nullptr);
-  }
-  ReadBackEnv(const ReadBackEnv&) = delete;
-  ReadBackEnv& operator=(const ReadBackEnv&) = delete;
 
   // Every line logged since the last call fails the test.
   void ExpectQuiet(const std::string& what) {
     for (const std::string& m : log.Messages()) ADD_FAILURE() << what << ": " << m;
     log.Clear();
   }
-
-  scripttest::LogCapture log;
-  scripttest::TempWorkFolder folder;
-  std::unique_ptr<cFileSystem> files;
-  std::unique_ptr<cInterpreter> interpreter;
-  cRenderer* renderer = nullptr;
-  std::unique_ptr<cSoundManager> sound;
 };
 
 // A description's files as the loaders name them ("props/field"): the model, then its animations.

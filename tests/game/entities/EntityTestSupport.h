@@ -22,9 +22,7 @@
 #include "game/shell/cProfile.h"
 #include "game/world/cGameWorld.h"
 #include "game/world/cLevel.h"
-#include "platform/audio.h"
 #include "platform/clock.h"
-#include "platform/dialog.h"
 #include "render/cLayer.h"
 #include "render/cMaterial.h"
 #include "render/cRenderer.h"
@@ -73,7 +71,7 @@ inline std::string TextureOf(cModel* model) {
 }
 inline cVector3 OffsetOf(cModel* model) { return model->GetLocalMatrix().GetTranslation(); }
 
-class BoardEnv {
+class BoardEnv : public recordingtest::EngineServices {
  public:
   explicit BoardEnv(int32_t configuredWidth = 0) {
     platform::FixTickCount(4242);
@@ -89,12 +87,7 @@ class BoardEnv {
     for (const char* model : {"props/field", "props/field_03", "props/break_brick_00"}) WriteModel(model);
 
     // The splash images are not there: their fatal boxes stay quiet.
-    platform::SetFatalMessageHook([](const char*, const char*) {});
-    files = std::make_unique<cFileSystem>();
-    interpreter = std::make_unique<cInterpreter>();
-    recordingtest::UseHeadlessDesktop();
-    renderer = recordingtest::StartRecordingRenderer();
-    sound = std::make_unique<cSoundManager>(platform::OpenSilentAudioDevice());
+    StartServices();
     sound->SetSFXVolume(1.0f);
 
     game = std::make_unique<cGame>();
@@ -125,16 +118,7 @@ class BoardEnv {
     level.reset();
     profile.reset();
     game.reset();
-    sound.reset();
-    delete renderer;
-    interpreter.reset();
-    files.reset();
-    SetDisplaySettings(cDisplaySettings{});
-    platform::SetFatalMessageHook(nullptr);
-    platform::UnfixTickCount();
   }
-  BoardEnv(const BoardEnv&) = delete;
-  BoardEnv& operator=(const BoardEnv&) = delete;
 
   // Frames of 0.01 s, as the world steps.
   void Step(float seconds) {
@@ -221,12 +205,6 @@ class BoardEnv {
     return n;
   }
 
-  scripttest::LogCapture log;
-  scripttest::TempWorkFolder folder;
-  std::unique_ptr<cFileSystem> files;
-  std::unique_ptr<cInterpreter> interpreter;
-  cRenderer* renderer = nullptr;
-  std::unique_ptr<cSoundManager> sound;
   std::unique_ptr<cGame> game;
   cGameWorld* world = nullptr;
   std::unique_ptr<cLevel> level;

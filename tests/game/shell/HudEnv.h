@@ -22,9 +22,7 @@
 #include "game/world/cGameWorld.h"
 #include "game/world/cLevel.h"
 #include "gui/cInterface.h"
-#include "platform/audio.h"
 #include "platform/clock.h"
-#include "platform/dialog.h"
 #include "render/cRenderer.h"
 #include "tests/core/ScriptTestSupport.h"
 #include "tests/game/shell/HudTestSupport.h"
@@ -47,7 +45,7 @@ inline std::string LanguageTable() {
 
 // The interface of a world on a window of that size; the configured width decides the small-screen
 // halving (0: full quality).
-class HudEnv {
+class HudEnv : public recordingtest::EngineServices {
  public:
   explicit HudEnv(int32_t windowWidth = 960, int32_t windowHeight = 600, int32_t configuredWidth = 0) {
     platform::FixTickCount(4242);
@@ -60,13 +58,8 @@ class HudEnv {
       fs::copy(run / "Data" / part, fs::path("Data") / part, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
     folder.Write("Scripts/lang7.zln", LanguageTable());
-    platform::SetFatalMessageHook([](const char*, const char*) {});
-    files = std::make_unique<cFileSystem>();
-    interpreter = std::make_unique<cInterpreter>();
+    StartServices(windowWidth, windowHeight);
     interpreter->LoadLanguage();
-    recordingtest::UseHeadlessDesktop();
-    renderer = recordingtest::StartRecordingRenderer(windowWidth, windowHeight);
-    sound = std::make_unique<cSoundManager>(platform::OpenSilentAudioDevice());
     root = new cInterface();  // the texts' fonts
     game = std::make_unique<cGame>();
     game->LoadTokenKinds();
@@ -90,16 +83,7 @@ class HudEnv {
     profile.reset();
     game.reset();
     delete root;
-    sound.reset();
-    delete renderer;
-    interpreter.reset();
-    files.reset();
-    SetDisplaySettings(cDisplaySettings{});
-    platform::SetFatalMessageHook(nullptr);
-    platform::UnfixTickCount();
   }
-  HudEnv(const HudEnv&) = delete;
-  HudEnv& operator=(const HudEnv&) = delete;
 
   cGameInterface* hud() const { return world->GetInterface(); }
   cGameInterfaceProbe probe() const { return cGameInterfaceProbe(hud()); }
@@ -121,12 +105,6 @@ class HudEnv {
     return names;
   }
 
-  scripttest::LogCapture log;
-  scripttest::TempWorkFolder folder;
-  std::unique_ptr<cFileSystem> files;
-  std::unique_ptr<cInterpreter> interpreter;
-  cRenderer* renderer = nullptr;
-  std::unique_ptr<cSoundManager> sound;
   cInterface* root = nullptr;
   std::unique_ptr<cGame> game;
   std::unique_ptr<cLevel> level;
