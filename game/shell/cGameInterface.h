@@ -321,7 +321,7 @@ class cGameInterface : public cInterfaceObject, public cEventHandler {
   void CheckTaskCompletion(float dt);
   void ShowStatisticsText(float dt);
   // A click while playing: the skip button, or a power-up slot's button.
-  void OnClick(cInterfaceObject* sender);
+  void OnPlayClick(cInterfaceObject* sender);
   // The selected slot's targeting cancelled: nothing selected, the level back to no target.
   void CancelSelection(cLevel* level);
   // ---- end of the frame update and the events ----

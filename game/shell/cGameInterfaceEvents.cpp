@@ -37,14 +37,14 @@ void cGameInterface::OnEvent(cInterfaceObject* sender, int32_t event, int32_t us
       }
       break;
     case kEventClick:
-      if (mode == kModePlaying) OnClick(sender);
+      if (mode == kModePlaying) OnPlayClick(sender);
       break;
     default:
       break;
   }
 }
 
-void cGameInterface::OnClick(cInterfaceObject* sender) {
+void cGameInterface::OnPlayClick(cInterfaceObject* sender) {
   cGame* game = cGame::GetGame();
   cLevel* level = game ? game->GetLevel() : nullptr;
   if (sender == skipButton && skipButton && level) {
