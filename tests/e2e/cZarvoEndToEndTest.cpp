@@ -1106,11 +1106,14 @@ class MenuEndToEnd : public DuelEndToEnd {
     return {left + static_cast<int>((std::floor(x / 2) + 0.5) * scale),
             top + static_cast<int>((std::floor(y / 2) + 0.5) * scale)};
   }
+  // The button is read once a frame too: it is held across frames, as a key is.
   void Click(double x, double y) {
     const WindowPoint p = Unit(x, y);
     OnScreen("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
     usleep(300000);
-    OnScreen("xdotool click 1");
+    OnScreen("xdotool mousedown 1");
+    usleep(300000);
+    OnScreen("xdotool mouseup 1");
   }
   // The keyboard is read once a frame: a key is held across frames.
   void Key(const std::string& name) {
