@@ -227,6 +227,10 @@ void cCommand::Set(bool system, const cString& type, int32_t id, const cString& 
     } else if (IsSeparator(c)) {
       finish();
     } else if (IsQuote(c)) {
+      // Lines end at CR LF: a word ending in CR that ran on into quoted text starting with LF
+      // would hold a line end, and no file written from it could be read back. The word ends at
+      // the CR instead.
+      if (length > 0 && (useLarge ? large.back() : small[length - 1]) == '\r' && p[1] == '\n') finish();
       quoted = true;
     } else {
       append(c);

@@ -33,6 +33,11 @@ TEST(cCommandTest, SplitsLinesIntoWordAndArguments) {
       // Only blanks, commas and tabs separate: a lone LF or CR stays in its token.
       {"a b\n", "a", {"b\n"}},
       {"a\rb c", "a\rb", {"c"}},
+      // A quote between a CR and an LF would join them into a line end: the word ends at the CR.
+      {"sp n ab\r'\ncd", "sp", {"n", "ab\r", "\ncd"}},
+      {"ab\r\"\ncd\" x", "ab\r", {"\ncd", "x"}},
+      {"a \r'\n", "a", {"\r", "\n"}},
+      {"a b\r'x\n", "a", {"b\rx\n"}},
       {"", "<NULL>", {}},
       {" \t, ", "<NULL>", {}},
       {"\"\" word", "word", {}},
