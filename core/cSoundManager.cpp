@@ -432,6 +432,10 @@ cSoundManager::~cSoundManager() {
 
 cSoundManager* cSoundManager::GetInstance() { return gSoundManager; }
 
+void cSoundManager::PlayEffect(const cString& name, float volume, float pan, float pitch) {
+  if (gSoundManager) gSoundManager->PlaySound(name, volume, pan, pitch, false);
+}
+
 cString cSoundManager::SoundPath(const cString& name) { return "Data/Audio/" + name + ".ogg"; }
 
 void cSoundManager::SetAudioFolder(const char* folder) { gAudioFolder = folder && *folder ? folder : kAudioFolder; }

@@ -159,6 +159,8 @@ class cSoundManager {
 
   // The sound manager the game reaches (the last one constructed and not yet deleted).
   static cSoundManager* GetInstance();
+  // A sound played once on that manager; nothing without one.
+  static void PlayEffect(const cString& name, float volume, float pan = 0.0f, float pitch = 1.0f);
 
   // "Data/Audio/" + name + ".ogg"
   static cString SoundPath(const cString& name);

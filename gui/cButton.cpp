@@ -130,7 +130,7 @@ void cButton::SetLabelFitWidth(float width) {
 // Events
 
 void cButton::PlayMenuSound(const char* name, float volume) const {
-  if (cSoundManager* sound = cSoundManager::GetInstance()) sound->PlaySound(name, volume, 0.0f, 1.0f, false);
+  cSoundManager::PlayEffect(name, volume, 0.0f, 1.0f);
 }
 
 void cButton::OnMouseEnter() {

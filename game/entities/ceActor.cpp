@@ -94,10 +94,6 @@ bool MenuOpen() {
   return game && game->GetMenu() && game->GetMenu()->IsOpen();
 }
 
-void Play(const cString& sound, float volume, float pan, float pitch) {
-  if (cSoundManager* manager = cSoundManager::GetInstance()) manager->PlaySound(sound, volume, pan, pitch, false);
-}
-
 void SetSquare(cSprite* sprite, float side) {
   if (sprite && (sprite->GetWidth() != side || sprite->GetHeight() != side)) sprite->SetSize(side, side);
 }
@@ -362,7 +358,7 @@ bool ceActor::ClassBeginsWith(const char* prefix) const {
 }
 
 void ceActor::PlayClassSound(const char* suffix, float volume) const {
-  Play(cString("sfx/actor_") + className + suffix, volume, IsHeroine() ? kHeroinePan : kRivalPan, 1.0f);
+  cSoundManager::PlayEffect(cString("sfx/actor_") + className + suffix, volume, IsHeroine() ? kHeroinePan : kRivalPan, 1.0f);
 }
 
 // --- actions ---
@@ -407,7 +403,7 @@ void ceActor::StartActionEffects() {
   switch (action) {
     case kIdle:
       glowTarget = 0.75f;
-      if (winged && !MenuOpen()) Play(kWingSound, 0.5f, 0.5f, 1.0f);
+      if (winged && !MenuOpen()) cSoundManager::PlayEffect(kWingSound, 0.5f, 0.5f, 1.0f);
       break;
     case kMeditate: glowTarget = 1.2f; break;
     case kWin:
@@ -418,7 +414,7 @@ void ceActor::StartActionEffects() {
         burstEmitter.SetStartColour(0xCFFFFFFFu);
         burstEmitter.Burst(350);
       }
-      if (winged) Play(kWingSound, 0.5f, 0.5f, 0.7f);
+      if (winged) cSoundManager::PlayEffect(kWingSound, 0.5f, 0.5f, 0.7f);
       PlayClassSound("_roar", 1.0f);
       break;
     case kDie: {
@@ -443,7 +439,7 @@ void ceActor::StartActionEffects() {
       const bool frozen = level && (level->IsEnemyFrozen() || level->IsPlayerFrozen());
       if (!frozen && hurtSoundHold <= 0.0f) {
         PlayClassSound(action == kHurtWeak ? "_hurt" : "_hurthard", 1.0f);
-        if (winged) Play(kWingBeat, 0.5f, 0.5f, 0.7f);
+        if (winged) cSoundManager::PlayEffect(kWingBeat, 0.5f, 0.5f, 0.7f);
       }
       if (action == kHurtHard) hurtSoundHold = 1.0f;
       break;
@@ -453,7 +449,7 @@ void ceActor::StartActionEffects() {
     case kPowerUpOver:
       glowTarget = 3.0f;
       PlayClassSound("_attack", 1.0f);
-      if (winged) Play(kWingSound, 0.5f, 0.5f, 0.7f);
+      if (winged) cSoundManager::PlayEffect(kWingSound, 0.5f, 0.5f, 0.7f);
       break;
     default:
       if (action >= kTokenLeftClose && action < kSlotCount) {
@@ -520,7 +516,7 @@ void ceActor::UpdateAction(float stepDt) {
   }
   // A wing beat each time the playing animation comes within a second of its end.
   if (ClassBeginsWith("wingeddemon") && left < 1.0f && lastTimeLeft >= 1.0f && !MenuOpen()) {
-    Play(kWingBeat, 0.5f, 0.5f, 1.0f);
+    cSoundManager::PlayEffect(kWingBeat, 0.5f, 0.5f, 1.0f);
   }
   lastTimeLeft = left;
   if (idleTimer == 0.0f) idleTimer = 3.0f + 7.0f * random.NextFraction();

@@ -30,10 +30,6 @@ constexpr float kGrowRate = 2.0f;
 constexpr int32_t kFoundTrophy = 7;
 
 
-void Play(const char* sound, float volume, float pitch) {
-  if (cSoundManager* manager = cSoundManager::GetInstance()) manager->PlaySound(sound, volume, 0.0f, pitch, false);
-}
-
 // The helpers leave a missing sprite alone: a collectible that never entered a world has none.
 void Color(cSprite* sprite, ARGB c) {
   if (sprite) sprite->SetColor(c);
@@ -409,7 +405,7 @@ void ceCollectible::TakeClick() {
   cLevel* level = cGame::CurrentLevel();
   if (!level) return;
   SetClickable(false);
-  Play("sfx/event_hiddencollected", 1.0f, 2.0f);
+  cSoundManager::PlayEffect("sfx/event_hiddencollected", 1.0f, 0.0f, 2.0f);
   // Hidden items come in groups of four: a is the group, b the item in it.
   const int32_t a = subIndex / 4, b = subIndex % 4;
   const cString group = cString("PowerUpFound") + cString::FromInt(a);
@@ -418,7 +414,7 @@ void ceCollectible::TakeClick() {
   for (int32_t i = 0; i < 4; ++i) {
     if (level->GetProperty(group + cString::FromInt(i), 0) == 0.0f) groupComplete = false;
   }
-  if (groupComplete) Play("sfx/gui_hiddencollected", 1.0f, 1.0f);
+  if (groupComplete) cSoundManager::PlayEffect("sfx/gui_hiddencollected", 1.0f, 0.0f, 1.0f);
   level->ClearTutorialHint("HINT_ARROW_POWERUP");
   if (cProfile* profile = cGame::CurrentProfile()) profile->AddTrophyValue(kFoundTrophy, 1.0f);
 }

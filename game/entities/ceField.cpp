@@ -20,10 +20,6 @@ cGameWorld* World() {
   return game ? game->GetWorld() : nullptr;
 }
 
-void Play(const char* sound, float volume, float pitch) {
-  if (cSoundManager* manager = cSoundManager::GetInstance()) manager->PlaySound(sound, volume, 0.0f, pitch, false);
-}
-
 constexpr float kLayerStep = 1.5f;
 constexpr float kBelowBoard = 15.0f;
 constexpr float kDropHeight = -50.0f;
@@ -214,7 +210,7 @@ void ceField::UpdateHeight(float dt) {
         if (cellModel) cellModel->FadeSkinsToColor(1.5f, dropsIn ? 0x00808080u : 0xFF808080u);
         if (marker) marker->FadeToColor(0x00FFFFFFu, 1.5f);
         FadeLayers(1.5f, 0x80808080u);
-        if (!dropsIn) Play("sfx/field_up", 0.25f, 1.05f);
+        if (!dropsIn) cSoundManager::PlayEffect("sfx/field_up", 0.25f, 0.0f, 1.05f);
       }
       return;
     }
@@ -235,7 +231,7 @@ void ceField::UpdateHeight(float dt) {
       if (cellModel) cellModel->FadeSkinsToColor(1.5f, 0xFFFEFEFEu);
       if (marker) marker->FadeToColor(0xFFFFFFFFu, 1.5f);
       FadeLayers(dropsIn ? 4.5f : 1.5f, kLayerRest);
-      if (!dropsIn) Play("sfx/field_up", 0.25f, 1.05f);
+      if (!dropsIn) cSoundManager::PlayEffect("sfx/field_up", 0.25f, 0.0f, 1.05f);
     }
     return;
   }
@@ -263,7 +259,7 @@ bool ceField::IsTokenChained() const { return token && token->IsChained(); }
 
 void ceField::WarnChain() {
   warningTime = 1.0f;
-  Play("sfx/field_chainwarning", 0.5f, 2.0f);
+  cSoundManager::PlayEffect("sfx/field_chainwarning", 0.5f, 0.0f, 2.0f);
 }
 
 void ceField::Burst(int32_t count) {
@@ -293,11 +289,11 @@ int32_t ceField::BreakLayer() {
   if (layerCount == 0) return 0;
   if (layerCount == 1) {
     Burst(30);
-    Play("sfx/field_crystal", 0.33f, 1.0f);
+    cSoundManager::PlayEffect("sfx/field_crystal", 0.33f, 0.0f, 1.0f);
     LaunchCrystalIcon();
   } else {
     Burst(20);
-    Play("sfx/field_crystal", 0.3f, 1.3f);
+    cSoundManager::PlayEffect("sfx/field_crystal", 0.3f, 0.0f, 1.3f);
   }
   --layerCount;
   return layerCount;

@@ -32,10 +32,6 @@ ARGB PlusAlpha(ARGB colour, int32_t alpha) { return colour + (static_cast<uint32
 int32_t Alpha(float x) { return TruncToInt(x * 255.0f); }
 
 
-void Play(const char* sound, float volume, float pitch) {
-  if (cSoundManager* manager = cSoundManager::GetInstance()) manager->PlaySound(sound, volume, 0.0f, pitch, false);
-}
-
 // The sprite helpers leave a missing sprite alone: a token that never entered a world has none.
 void Color(cSprite* sprite, ARGB colour) {
   if (sprite) sprite->SetColor(colour);
@@ -248,10 +244,10 @@ void ceToken::SetHover(bool fast, bool isHovered) {
 void ceToken::StartChainPush(int32_t axis) {
   wobbleTime = 0.5f;
   wobbleAxis = axis;
-  Play("sfx/token_chainpush", 0.35f, 1.0f);
+  cSoundManager::PlayEffect("sfx/token_chainpush", 0.35f, 0.0f, 1.0f);
 }
 
-void ceToken::PlayChainSound() { Play("sfx/token_chain", 0.4f, 1.0f); }
+void ceToken::PlayChainSound() { cSoundManager::PlayEffect("sfx/token_chain", 0.4f, 0.0f, 1.0f); }
 
 // --- state operations ---
 
@@ -278,7 +274,7 @@ void ceToken::Appear(float delay) {
   appearDelay = delay;
   Fade(vortexOuter, kClearWhite, 0.15f);
   Fade(vortexInner, kClearWhite, 0.3f);
-  if (delay == 0.0f) Play("sfx/token_appear", 0.5f, 1.0f);
+  if (delay == 0.0f) cSoundManager::PlayEffect("sfx/token_appear", 0.5f, 0.0f, 1.0f);
 }
 
 void ceToken::PopIntoField(ceField* entryField, int32_t mode, int32_t line) {
@@ -325,7 +321,7 @@ void ceToken::Dissolve() {
   if (!flies) {
     if (chained) {
       BurstChainFragments(cVector3(0.0f, 0.0f, -25.0f));
-      Play("sfx/token_unchain", 0.4f, 1.0f);
+      cSoundManager::PlayEffect("sfx/token_unchain", 0.4f, 0.0f, 1.0f);
       if (cGame* game = cGame::GetGame(); game && game->GetProfile()) game->GetProfile()->AddTrophyValue(kChainTrophy, 1.0f);
       chained = false;
     }
@@ -399,7 +395,7 @@ void ceToken::HitByPowerUp(int32_t kind) {
       sparkEmitter.SetVelocity(cVector3(0.0f, 0.0f, -50.0f), 3.0f, cpeSimplePointEmitter::kInBall);
       sparkEmitter.Burst(100);
       const float r = random.NextFraction();
-      Play("sfx/powerup_lightning", 0.3f + 0.4f * r, 1.5f + r);
+      cSoundManager::PlayEffect("sfx/powerup_lightning", 0.3f + 0.4f * r, 0.0f, 1.5f + r);
       // The bolt stands over the token.
       const cVector3 above(p.x, p.y, p.z - 40.0f);
       SpawnPowerUpEffect("pu_lightning", kind, above, 0.0f);
@@ -450,7 +446,7 @@ void ceToken::BurstChainFragments(const cVector3& velocity) {
 void ceToken::Unchain(const cVector3& fragmentVelocity, float volume) {
   BurstChainFragments(fragmentVelocity);
   if (cGame* game = cGame::GetGame(); game && game->GetProfile()) game->GetProfile()->AddTrophyValue(kChainTrophy, 1.0f);
-  Play("sfx/token_unchain", volume, 1.0f);
+  cSoundManager::PlayEffect("sfx/token_unchain", volume, 0.0f, 1.0f);
   chained = false;
 }
 
@@ -609,7 +605,7 @@ void ceToken::UpdateAppearing(float dt) {
     if (stateTimer < 0.0f) stateTimer = 0.0f;
     if (appearDelay <= 0.0f) {
       appearDelay = 0.0f;
-      Play("sfx/token_appear", 0.3f, 1.5f);
+      cSoundManager::PlayEffect("sfx/token_appear", 0.3f, 0.0f, 1.5f);
     }
   }
   SetHidden(appearDelay > 0.0f);

@@ -33,10 +33,6 @@ constexpr float kBlinkFade = 0.2f;
 // The orbs' and icons' trails, per second (halved by the emitter on small screens).
 constexpr float kTrailRate = 100.0f;
 
-void Play(const char* name, float volume, float pitch) {
-  if (cSoundManager* sound = cSoundManager::GetInstance()) sound->PlaySound(name, volume, 0.0f, pitch, false);
-}
-
 bool IsManaTask(const cString& task) { return task == "TASK_MANA" || task == "TASK_MANAB"; }
 
 // A flying picture's trail: emitted around its corner offset by half the picture.
@@ -92,7 +88,7 @@ void cGameInterface::FlashProgressCrystals(float dt) {
       stars.SetPosition(centre, 16.0f, cpeSimplePointEmitter::kInBall);
       stars.SetVelocity(cVector3(0.0f, -60.0f, 0.0f), 120.0f, cpeSimplePointEmitter::kInBall);
       stars.Burst(kFlashBurst);
-      Play("sfx/field_chainwarning", 0.45f, 0.7f);
+      cSoundManager::PlayEffect("sfx/field_chainwarning", 0.45f, 0.0f, 0.7f);
     }
     stars.SetRate(0.0f);
     // Four blinks a second; the glow keeps its hidden flag.
@@ -214,7 +210,7 @@ void cGameInterface::TrailVialOrbs(float dt) {
       for (int32_t v = 0; v < kVialCount; ++v) {
         if (vialBars[v] && (vialBars[v]->GetColor() & 0x00FFFFFFu) == rgb) {
           // The fuller the vial, the higher the drop.
-          Play("sfx/potion_drop", 0.3f, vialFill[v] * 0.5f + 0.25f);
+          cSoundManager::PlayEffect("sfx/potion_drop", 0.3f, 0.0f, vialFill[v] * 0.5f + 0.25f);
         }
       }
       orb->FadeTo(0x00000000u, left);

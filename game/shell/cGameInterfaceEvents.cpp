@@ -77,7 +77,7 @@ void cGameInterface::OnPlayClick(cInterfaceObject* sender) {
     } else if (kind == kGreyKind && !level->HasKind6Token()) {
       // Refused while no grey token lies on the board; the slot keeps it.
       if (manaText) manaText->SetText(cInterpreter::GetText("GUI_NOGRAY"));
-      if (cSoundManager* sound = cSoundManager::GetInstance()) sound->PlaySound("sfx/menu_disabled", 0.75f, 0.0f, 1.0f, false);
+      cSoundManager::PlayEffect("sfx/menu_disabled", 0.75f, 0.0f, 1.0f);
     } else {
       // Cast at once on cell (0, 0); the slot empties.
       level->SetTargetMode(1, kind);

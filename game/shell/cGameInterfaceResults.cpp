@@ -35,13 +35,9 @@ constexpr Result kCompleted = {0xCFFFC080u, 0xFFFFFF80u, "sfx/announcer_levelcom
 // The last level of the story: winning it ends the story.
 constexpr const char* kFinalLevel = "level_4_10";
 
-void Play(const char* name, float volume) {
-  if (cSoundManager* sound = cSoundManager::GetInstance()) sound->PlaySound(name, volume, 0.0f, 1.0f, false);
-}
-
 void PlayResult(const Result& result) {
-  if (result.announcer) Play(result.announcer, result.announcerVolume);
-  Play(result.heroine, 1.0f);
+  if (result.announcer) cSoundManager::PlayEffect(result.announcer, result.announcerVolume);
+  cSoundManager::PlayEffect(result.heroine, 1.0f);
 }
 
 void SetAction(ceActor* actor, int32_t action) {

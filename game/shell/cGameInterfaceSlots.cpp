@@ -47,7 +47,7 @@ void SetOverride(cButton* button, ARGB colour) {
 // Ready: enabled, and the sound when it was waiting.
 void MakeReady(cButton* button) {
   if (!button->IsEnabled()) {
-    if (cSoundManager* sound = cSoundManager::GetInstance()) sound->PlaySound("sfx/powerup_slot", 0.8f, -0.6f, 1.0f, false);
+    cSoundManager::PlayEffect("sfx/powerup_slot", 0.8f, -0.6f, 1.0f);
   }
   button->SetEnabled(true);
 }

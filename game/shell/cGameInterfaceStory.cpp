@@ -334,7 +334,7 @@ int32_t cGameInterface::AnnouncePowerUp(int32_t kind, int32_t grade, float x, fl
     }
     announceCooldown = 4.0f;
   }
-  if (cSoundManager* sound = cSoundManager::GetInstance()) sound->PlaySound("sfx/announcer_powerup", 0.7f, 0.0f, 1.0f, false);
+  cSoundManager::PlayEffect("sfx/announcer_powerup", 0.7f, 0.0f, 1.0f);
   return slot;
 }
 

@@ -48,10 +48,6 @@ float FillRatio(float shown, float maximum) {
 // Whole seconds (or whatever unit the caller scales to) crossed an odd-even boundary this frame.
 bool ParityChanged(float now, float before) { return TruncToInt(now) % 2 != TruncToInt(before) % 2; }
 
-void Play(const char* name, float volume) {
-  if (cSoundManager* sound = cSoundManager::GetInstance()) sound->PlaySound(name, volume, -0.5f, 1.0f, false);
-}
-
 bool MenuOpen() {
   cGame* game = cGame::GetGame();
   const cMenuInterface* menu = game ? game->GetMenu() : nullptr;
@@ -180,7 +176,7 @@ void cGameInterface::ShowPlayerMana(float dt) {
     }
     const float scale = critical ? 1.0f : 0.5f;
     if (withSound && ParityChanged(clock * scale, (clock - dt) * scale)) {
-      Play("sfx/field_chainwarning", critical ? 0.45f : 0.35f);
+      cSoundManager::PlayEffect("sfx/field_chainwarning", critical ? 0.45f : 0.35f, -0.5f);
     }
   } else {
     if (manaFlashBar) manaFlashBar->FadeTo(0, 0.5f);

@@ -71,7 +71,7 @@ void cGameInterface::ShowPotionOrScroll(float dt) {
         }
         starsEmitters[k].Burst(m.sparkles);
         if (m.threshold == 0.99f) {
-          if (cSoundManager* sound = cSoundManager::GetInstance()) sound->PlaySound("sfx/potion_full", 0.7f, 0.5f, 1.0f, false);
+          cSoundManager::PlayEffect("sfx/potion_full", 0.7f, 0.5f, 1.0f);
         }
         break;
       }

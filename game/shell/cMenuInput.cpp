@@ -404,7 +404,7 @@ void cMenuInterface::OnScreenEvent(cInterfaceObject* sender, int32_t event, floa
       other.powerUp->FadeTo(0x80FFFFFFu, 2.0f);
       chosen.token->FadeTo(0x00FFFFFFu, 2.0f);
       chosen.nextToken->FadeTo(0xFFFFFFFFu, 2.0f);
-      if (cSoundManager* s = cSoundManager::GetInstance()) s->PlaySound("sfx/token_upgrade", 0.8f, 0.0f, 1.0f, false);
+      cSoundManager::PlayEffect("sfx/token_upgrade", 0.8f, 0.0f, 1.0f);
       if (profile) {
         const int32_t kind = UpgradeKind(profile, c == 0 ? "UpgradeTokenA" : "UpgradeTokenB");
         if (kind >= 0) {

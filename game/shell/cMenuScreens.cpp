@@ -95,7 +95,7 @@ void cMenuInterface::SlidePanel(float offset) {
   const bool sound = out ? panelShown : !panelShown;
   panelShown = !out;
   if (sound) {
-    if (cSoundManager* s = cSoundManager::GetInstance()) s->PlaySound("sfx/menu_panel", 1.0f, 0.5f, 1.0f, false);
+    cSoundManager::PlayEffect("sfx/menu_panel", 1.0f, 0.5f, 1.0f);
   }
   sidePanel->MoveTo(false, kMoveTime, 0.0f, static_cast<float>(VirtualWidth()) - offset, 0, kTweenEaseOut);
 }

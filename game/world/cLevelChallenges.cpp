@@ -163,7 +163,7 @@ void cLevel::AnnounceStage(bool survival) {
     light->SetPosition(boardCenter - cVector3(survival ? 40.0f : 0.0f, 0.0f, 10.0f));
     light->Flash(1, 0xFFFFC080u, 2.0f, 10.0f, 125.0f);
   }
-  if (cSoundManager* sound = cSoundManager::GetInstance()) sound->PlaySound("sfx/token_upgrade", 0.6f, 0.0f, 1.5f, false);
+  cSoundManager::PlayEffect("sfx/token_upgrade", 0.6f, 0.0f, 1.5f);
 
   // The kind used most in the stage goes up a grade; a tie goes to the lower kind.
   float best = 0.0f;

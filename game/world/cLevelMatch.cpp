@@ -33,10 +33,6 @@ void Trophy(int32_t index, float value) {
   if (game && game->GetProfile()) game->GetProfile()->AddTrophyValue(index, value);
 }
 
-void Play(const cString& sound, float volume, float pan, float pitch) {
-  if (cSoundManager* manager = cSoundManager::GetInstance()) manager->PlaySound(sound, volume, pan, pitch, false);
-}
-
 int32_t VirtualWidth() {
   const cRenderer* renderer = GetRenderer();
   return renderer ? renderer->GetVirtualWidth() : 0;
@@ -201,7 +197,7 @@ void cLevel::ResolveMatches() {
           for (int32_t i = 0; i < c; ++i) {
             if (tokens[i]) from = ScreenPoint(world, tokens[i]->GetPosition());
             gui->LaunchVialOrb(from.x, from.y, colour, vial, static_cast<float>(i) * 0.2f);
-            Play("sfx/token_matchfly", 0.3f, 0.0f, 1.0f);
+            cSoundManager::PlayEffect("sfx/token_matchfly", 0.3f, 0.0f, 1.0f);
           }
         }
         Trophy(kTrophyTokens, static_cast<float>(c));
@@ -231,7 +227,7 @@ void cLevel::ResolveMatches() {
               AddChallengeScore(static_cast<float>(c) * 10.0f);
               Trophy(kTrophyTokens, 1.0f);
             }
-            Play("sfx/token_matchfly", 0.3f, 0.0f, 1.0f);
+            cSoundManager::PlayEffect("sfx/token_matchfly", 0.3f, 0.0f, 1.0f);
           }
           if (enemyRun) {
             ceActor* enemy = world->GetReadyEnemy(false);
@@ -283,13 +279,13 @@ void cLevel::ResolveMatches() {
     }
 
     // 8. Sound and counters.
-    Play("sfx/token_match", 0.5f, 0.0f, 1.0f);
+    cSoundManager::PlayEffect("sfx/token_match", 0.5f, 0.0f, 1.0f);
     pushRepeatCount = 0;
     tokenGrid.ClearMatches();
   }
 
   if (!announceName.IsEmpty()) {
-    Play(cString("sfx/announcer_") + announceName, announceName == "multimatch" ? 0.55f : 0.7f, 0.0f, 1.0f);
+    cSoundManager::PlayEffect(cString("sfx/announcer_") + announceName, announceName == "multimatch" ? 0.55f : 0.7f, 0.0f, 1.0f);
   }
   matchCheckPending = false;
 
@@ -312,7 +308,7 @@ void cLevel::ResolveMatches() {
         (void)penalty;
         ShowText(false, 1.0f, 3.0f, 2.0f, cVector3(w / 2.0f - 800.0f, 128.0f, 0.0f), "GUI_CHAINPENALTY", 64.0f, 0xFFFFFFFFu,
                  0xCFFFFFC0u, cVector3(0.0f, 0.0f, -3.0f));
-        Play("sfx/announcer_chain", 1.0f, 0.0f, 1.0f);
+        cSoundManager::PlayEffect("sfx/announcer_chain", 1.0f, 0.0f, 1.0f);
       }
       break;
     }
@@ -347,7 +343,7 @@ bool cLevel::SendMatchedTokens(int32_t row, int32_t column, int32_t mode) {
         if (potionLevel[vial] > 1.0f) potionLevel[vial] = 1.0f;
         const cVector3 from = ScreenPoint(world, token->GetPosition());
         gui->LaunchVialOrb(from.x, from.y, colour, vial, 0.0f);
-        Play("sfx/token_matchfly", 0.3f, 0.0f, 1.0f);
+        cSoundManager::PlayEffect("sfx/token_matchfly", 0.3f, 0.0f, 1.0f);
       }
     } else if (type == "battle" || type == "survival") {
       ceCollectible* projectile = SpawnProjectile(token->GetPosition(), colour, 1);
@@ -357,7 +353,7 @@ bool cLevel::SendMatchedTokens(int32_t row, int32_t column, int32_t mode) {
             target->GetPosition() + cVector3(target->GetProperty("OffsetY", 0) - 2.0f + target->GetProperty("HitOffsetY", 0),
                                              0.0f, target->GetProperty("HitOffsetZ", 0) - 25.0f);
         projectile->Launch(aim, token->GetPosition(), target, 1.0f, ceCollectible::kLowArc);
-        Play("sfx/token_matchfly", 0.3f, 0.0f, 1.0f);
+        cSoundManager::PlayEffect("sfx/token_matchfly", 0.3f, 0.0f, 1.0f);
       }
     }
   }

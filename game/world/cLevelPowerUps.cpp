@@ -11,10 +11,6 @@
 
 namespace {
 
-void Play(const char* sound, float volume, float pan, float pitch) {
-  if (cSoundManager* manager = cSoundManager::GetInstance()) manager->PlaySound(sound, volume, pan, pitch, false);
-}
-
 }  // namespace
 
 int32_t cLevel::PowerUpLevel(cProfile* profile) {
@@ -61,7 +57,7 @@ void cLevel::EndPowerUp(int32_t level) {
   // The collectible of the power-up ends itself once its flag is set.
   auto endCollectible = [&](const char* sound, float pitch) {
     if (!powerUpCollectible) return;
-    if (sound) Play(sound, 1.0f, 0.0f, pitch);
+    if (sound) cSoundManager::PlayEffect(sound, 1.0f, 0.0f, pitch);
     powerUpCollectible->Detonate();
     powerUpCollectible = nullptr;
   };

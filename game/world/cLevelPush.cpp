@@ -20,10 +20,6 @@ constexpr float kPowerUpTime = 1.875f;
 
 
 
-void Play(const char* sound, float volume, float pan, float pitch) {
-  if (cSoundManager* manager = cSoundManager::GetInstance()) manager->PlaySound(sound, volume, pan, pitch, false);
-}
-
 }  // namespace
 
 float cLevel::PushCost() {
@@ -109,9 +105,9 @@ void cLevel::PushAtArrow() {
   }
   // The place sound: 75 % the first, then 75 % of the rest the second.
   if (random.NextFraction() * 100.0f < 75.0f) {
-    Play("sfx/token_place", 0.65f, -0.5f, 1.0f);
+    cSoundManager::PlayEffect("sfx/token_place", 0.65f, -0.5f, 1.0f);
   } else {
-    Play(random.NextFraction() * 100.0f < 75.0f ? "sfx/token_place2" : "sfx/token_place3", 0.5f, -0.5f, 1.3f);
+    cSoundManager::PlayEffect(random.NextFraction() * 100.0f < 75.0f ? "sfx/token_place2" : "sfx/token_place3", 0.5f, -0.5f, 1.3f);
   }
   const float cost = PushCost();
   const float paid = playerMana > cost ? cost : 1.0f;
@@ -154,7 +150,7 @@ void cLevel::CastOnCell() {
   ceToken* target = cell ? cell->GetToken() : nullptr;
   const int32_t kind = powerUpKind;
   if (kind == 5 && !target) {
-    Play("sfx/menu_disabled", 0.75f, 0.0f, 1.0f);
+    cSoundManager::PlayEffect("sfx/menu_disabled", 0.75f, 0.0f, 1.0f);
     return;
   }
   if (cGameInterface* gui = world->GetInterface()) gui->ConsumeSelectedPowerUp();
@@ -190,7 +186,7 @@ void cLevel::CastOnCell() {
         break;
       case 1: {
         act(8);
-        Play("sfx/powerup_blizzard", 1.0f, -0.2f, 0.9f);
+        cSoundManager::PlayEffect("sfx/powerup_blizzard", 1.0f, -0.2f, 0.9f);
         powerUpTimer = kPowerUpTime;
         const ceField* corner = GetCell(0, 0);
         const cVector3 at = corner ? corner->GetPosition() : ToWorld(BoardPoint(0, 0));
@@ -210,7 +206,7 @@ void cLevel::CastOnCell() {
         powerUpTimer = kPowerUpTime;
         effect("pu_sunbeam", 3, above);
         powerUpRate = 0.9375f;
-        Play("sfx/item_gate_laser", 0.8f, 0.0f, 1.5f);
+        cSoundManager::PlayEffect("sfx/item_gate_laser", 0.8f, 0.0f, 1.5f);
         powerUpStep = 0;
         if (ceLight* light = world->GetExplosionLight()) {
           light->SetPosition(p - cVector3(0.0f, 0.0f, 10.0f));
@@ -219,7 +215,7 @@ void cLevel::CastOnCell() {
         break;
       case 4:
         act(8);
-        Play("sfx/powerup_freeze", 1.0f, type == "battle" || type == "survival" ? 0.3f : -0.3f, 1.0f);
+        cSoundManager::PlayEffect("sfx/powerup_freeze", 1.0f, type == "battle" || type == "survival" ? 0.3f : -0.3f, 1.0f);
         powerUpTimer = 0.0f;
         enemyFreezeTimer += grade == 3 ? 18.0f : grade == 2 ? 13.0f : 8.0f;
         break;
@@ -232,7 +228,7 @@ void cLevel::CastOnCell() {
       }
       case 6: {
         act(8);
-        Play("sfx/powerup_vortex", 1.0f, 0.0f, 0.75f);
+        cSoundManager::PlayEffect("sfx/powerup_vortex", 1.0f, 0.0f, 0.75f);
         powerUpTimer = kPowerUpTime;
         const int32_t n = boardTokenCount;
         for (int32_t r = 0; r < n; ++r) {
@@ -253,5 +249,5 @@ void cLevel::CastOnCell() {
       default: break;
     }
   }
-  Play("sfx/menu_click", 0.35f, 0.0f, 1.0f);
+  cSoundManager::PlayEffect("sfx/menu_click", 0.35f, 0.0f, 1.0f);
 }

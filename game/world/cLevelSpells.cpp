@@ -31,10 +31,6 @@ constexpr float kFreezeSeconds = 6.0f;
 // The announcements rise off the screen, in interface units per second.
 constexpr cVector3 kDrift(0.0f, -16.0f, 0.0f);
 
-void Play(const char* sound, float volume, float pan, float pitch) {
-  if (cSoundManager* manager = cSoundManager::GetInstance()) manager->PlaySound(sound, volume, pan, pitch, false);
-}
-
 int32_t VirtualWidth() {
   const cRenderer* renderer = GetRenderer();
   return renderer ? renderer->GetVirtualWidth() : 0;
@@ -147,7 +143,7 @@ void cLevel::LaunchSunbeams(int32_t row, int32_t column, int32_t subIndex, float
     beam->SetProperty("Save_Size", tile * 0.1f, 0);
     beam->Launch(from + end, from, nullptr, 0.9375f, ceCollectible::kStraight);
   }
-  Play("sfx/powerup_firewall", 0.65f, 0.0f, 1.0f);
+  cSoundManager::PlayEffect("sfx/powerup_firewall", 0.65f, 0.0f, 1.0f);
 }
 
 // --- the turn ---
@@ -197,7 +193,7 @@ void cLevel::EnemyPush(int32_t kind, int32_t line) {
     const bool near = line < (n + 1) / 2;
     Act(world->GetReadyEnemy(false), column ? (near ? 11 : 10) : (near ? 13 : 12));
   }
-  Play(random.NextFraction() * 100.0f < 75.0f ? "sfx/token_place2" : "sfx/token_place3", 0.5f, 0.5f, 1.0f);
+  cSoundManager::PlayEffect(random.NextFraction() * 100.0f < 75.0f ? "sfx/token_place2" : "sfx/token_place3", 0.5f, 0.5f, 1.0f);
   enemyNextTokens[0] = enemyNextTokens[1];
   enemyNextTokens[1] = enemyNextTokens[2];
   enemyNextTokens[2] = DrawTokenKind(enemyNextTokens[2]);
@@ -269,10 +265,10 @@ void cLevel::CastEnemySpell() {
     const float tile = GetTileSize();
     TakeSpellSlot(0, spell, row.slotTime);
     switch (spell) {
-      case 8: Play("sfx/spell_blast", 0.7f, 0.5f, 1.0f); break;
+      case 8: cSoundManager::PlayEffect("sfx/spell_blast", 0.7f, 0.5f, 1.0f); break;
       case 9:
-        Play("sfx/spell_heal", 0.8f, 0.5f, 1.0f);
-        Play("sfx/powerup_heal", 0.8f, 0.5f, 1.0f);
+        cSoundManager::PlayEffect("sfx/spell_heal", 0.8f, 0.5f, 1.0f);
+        cSoundManager::PlayEffect("sfx/powerup_heal", 0.8f, 0.5f, 1.0f);
         break;
       case 10: {
         enemySpellStepTimer[0] = 1.325f;
@@ -284,7 +280,7 @@ void cLevel::CastEnemySpell() {
         } else {
           enemySpellColumn[0] = TruncToInt(random.NextFloat(static_cast<float>(n)));
         }
-        Play("sfx/spell_firewall", 0.9f, 0.5f, 1.0f);
+        cSoundManager::PlayEffect("sfx/spell_firewall", 0.9f, 0.5f, 1.0f);
         break;
       }
       case 11:
@@ -297,12 +293,12 @@ void cLevel::CastEnemySpell() {
           SpawnSpellEffect(slot, "pu_fireball", spell, tile * 0.1f, enemySpellRow[slot], enemySpellColumn[slot],
                            kEffectDrop);
         }
-        Play("sfx/spell_doublefireball", 0.8f, 0.5f, 1.0f);
+        cSoundManager::PlayEffect("sfx/spell_doublefireball", 0.8f, 0.5f, 1.0f);
         break;
-      case 12: Play("sfx/spell_doubleblast", 0.8f, 0.5f, 1.0f); break;
+      case 12: cSoundManager::PlayEffect("sfx/spell_doubleblast", 0.8f, 0.5f, 1.0f); break;
       case 13:
-        Play("sfx/spell_lifedrain", 0.8f, 0.5f, 1.0f);
-        Play("sfx/powerup_heal", 0.8f, 0.5f, 0.5f);
+        cSoundManager::PlayEffect("sfx/spell_lifedrain", 0.8f, 0.5f, 1.0f);
+        cSoundManager::PlayEffect("sfx/powerup_heal", 0.8f, 0.5f, 0.5f);
         break;
       case 14:
         for (int32_t i = 0; i < 8; ++i) {
@@ -313,9 +309,9 @@ void cLevel::CastEnemySpell() {
         }
         FlashExplosionLight(world, cVector3(0.0f, 0.0f, -10.0f));
         Shake(world, 2.0f, 0.12f);
-        Play("sfx/item_gate_eye", 1.0f, 0.0f, 0.7f);
-        Play("sfx/token_matchfly", 0.8f, 0.5f, 0.3f);
-        Play("sfx/spell_tokenblast", 1.0f, 0.5f, 1.0f);
+        cSoundManager::PlayEffect("sfx/item_gate_eye", 1.0f, 0.0f, 0.7f);
+        cSoundManager::PlayEffect("sfx/token_matchfly", 0.8f, 0.5f, 0.3f);
+        cSoundManager::PlayEffect("sfx/spell_tokenblast", 1.0f, 0.5f, 1.0f);
         break;
       case 15: {
         playerFreezeTimer += kFreezeSeconds;
@@ -329,22 +325,22 @@ void cLevel::CastEnemySpell() {
         auto* second = dynamic_cast<ceTextHolder*>(world->SpawnEntity("Text", "TEXTHOLDER"));
         announce(second);
         if (second) second->SetVelocity(kDrift);
-        Play("sfx/powerup_freeze", 1.0f, -0.3f, 1.0f);
-        Play("sfx/spell_freeze", 1.0f, 0.5f, 1.0f);
+        cSoundManager::PlayEffect("sfx/powerup_freeze", 1.0f, -0.3f, 1.0f);
+        cSoundManager::PlayEffect("sfx/spell_freeze", 1.0f, 0.5f, 1.0f);
         break;
       }
       case 16:
         enemySpellRow[0] = TruncToInt(random.NextFloat(static_cast<float>(n - 1)));
         enemySpellColumn[0] = 1 + TruncToInt(random.NextFloat(static_cast<float>(n - 2)));
         SpawnSpellEffect(0, "pu_darkness", spell, tile * 0.2f, enemySpellRow[0], enemySpellColumn[0], kDarknessDrop);
-        Play("sfx/item_gate_eye", 1.0f, 0.0f, 0.5f);
-        Play("sfx/spell_darkness", 1.0f, 0.5f, 1.0f);
+        cSoundManager::PlayEffect("sfx/item_gate_eye", 1.0f, 0.0f, 0.5f);
+        cSoundManager::PlayEffect("sfx/spell_darkness", 1.0f, 0.5f, 1.0f);
         break;
       case 17:
         enemySpellRow[0] = TruncToInt(random.NextFloat(static_cast<float>(n)));
         enemySpellColumn[0] = TruncToInt(random.NextFloat(static_cast<float>(n)));
         SpawnSpellEffect(0, "pu_fireball", spell, tile * 0.2f, enemySpellRow[0], enemySpellColumn[0], kEffectDrop);
-        Play("sfx/spell_fireball", 0.9f, 0.5f, 1.0f);
+        cSoundManager::PlayEffect("sfx/spell_fireball", 0.9f, 0.5f, 1.0f);
         break;
       case 18: {
         enemySpellRow[0] = TruncToInt(random.NextFloat(static_cast<float>(n)));
@@ -356,13 +352,13 @@ void cLevel::CastEnemySpell() {
         if (CellPosition(enemySpellRow[0], enemySpellColumn[0], at)) {
           FlashExplosionLight(world, at - cVector3(0.0f, 0.0f, 10.0f));
         }
-        Play("sfx/item_gate_laser", 0.8f, 0.0f, 1.5f);
-        Play("sfx/spell_sunbeam", 0.9f, 0.5f, 1.0f);
+        cSoundManager::PlayEffect("sfx/item_gate_laser", 0.8f, 0.0f, 1.5f);
+        cSoundManager::PlayEffect("sfx/spell_sunbeam", 0.9f, 0.5f, 1.0f);
         break;
       }
       case 19:
         enemySpellStepTimer[0] = kLightningStep;
-        Play("sfx/spell_lightning", 0.9f, 0.5f, 1.0f);
+        cSoundManager::PlayEffect("sfx/spell_lightning", 0.9f, 0.5f, 1.0f);
         break;
       default: break;
     }
@@ -438,7 +434,7 @@ void cLevel::SpellStep(int32_t slot) {
           const cVector3 drop(0.0f, 0.0f, kEffectDrop);
           wall->Launch(a + d - drop, b - d - drop, nullptr, 0.75f, ceCollectible::kStraight);
         }
-        Play("sfx/powerup_firewall", 0.65f, 0.0f, 1.0f);
+        cSoundManager::PlayEffect("sfx/powerup_firewall", 0.65f, 0.0f, 1.0f);
       }
       if (alongRow) {
         --column;
@@ -484,7 +480,7 @@ void cLevel::SpellEnd(int32_t slot) {
   const bool heroine = world && world->GetPlayerActor();
   auto explode = [&](float pitch) {
     if (ceCollectible* effect = enemySpellEffect[slot]) {
-      Play("sfx/powerup_fireball_exp", 1.0f, 0.0f, pitch);
+      cSoundManager::PlayEffect("sfx/powerup_fireball_exp", 1.0f, 0.0f, pitch);
       effect->Detonate();
       enemySpellEffect[slot] = nullptr;
     }
@@ -493,16 +489,16 @@ void cLevel::SpellEnd(int32_t slot) {
     case 8:
       if (!heroine) break;
       LaunchBlast(false, 1.0f);
-      Play("sfx/token_matchfly", 0.3f, 0.0f, 1.0f);
-      Play("sfx/powerup_magicblast", 0.8f, 0.4f, 1.0f);
+      cSoundManager::PlayEffect("sfx/token_matchfly", 0.3f, 0.0f, 1.0f);
+      cSoundManager::PlayEffect("sfx/powerup_magicblast", 0.8f, 0.4f, 1.0f);
       break;
     case 12:
       if (!heroine) break;
       LaunchBlast(false, 0.8f);
-      Play("sfx/token_matchfly", 0.3f, 0.0f, 1.0f);
+      cSoundManager::PlayEffect("sfx/token_matchfly", 0.3f, 0.0f, 1.0f);
       LaunchBlast(true, 1.2f);
-      Play("sfx/token_matchfly", 0.3f, 0.0f, 1.0f);
-      Play("sfx/powerup_magicblast", 1.0f, 0.4f, 1.3f);
+      cSoundManager::PlayEffect("sfx/token_matchfly", 0.3f, 0.0f, 1.0f);
+      cSoundManager::PlayEffect("sfx/powerup_magicblast", 1.0f, 0.4f, 1.3f);
       break;
     case 11: {
       const int32_t cells[][2] = {{r, c}, {r + 1, c}, {r, c + 1}, {r - 1, c}, {r, c - 1}};

@@ -35,10 +35,6 @@ int32_t VirtualWidth() {
   return renderer ? renderer->GetVirtualWidth() : 0;
 }
 
-void Play(const char* sound, float volume, float pan, float pitch) {
-  if (cSoundManager* manager = cSoundManager::GetInstance()) manager->PlaySound(sound, volume, pan, pitch, false);
-}
-
 }  // namespace
 
 ceTextHolder* cLevel::SpawnText(bool inWorld, int32_t effect, float fadeIn, float hold, float fadeOut, const cVector3& at,
@@ -191,9 +187,9 @@ void cLevel::StrikeThunder(cGameWorld* world) {
     light->Flash(0, 0xFFFFFFFFu, 0.2f, 20.0f + random.NextFraction() * 40.0f, 1500.0f);
   }
   if (d < 400.0f) {
-    Play("sfx/ambient_thunder_close", 1.0f - d / 600.0f, 0.0f, 1.7f - d / 300.0f);
+    cSoundManager::PlayEffect("sfx/ambient_thunder_close", 1.0f - d / 600.0f, 0.0f, 1.7f - d / 300.0f);
   } else {
-    Play("sfx/ambient_thunder_far", 1.0f - d / 1000.0f, 0.0f, 1.7f - d / 700.0f);
+    cSoundManager::PlayEffect("sfx/ambient_thunder_far", 1.0f - d / 1000.0f, 0.0f, 1.7f - d / 700.0f);
   }
   // Often a second flash follows at once.
   if (random.NextFraction() * 100.0f < 40.0f) thunderTimer = 0.1f;
