@@ -55,12 +55,6 @@ inline void PrepareBoardFolder(const std::filesystem::path& scratch) {
   }
 }
 
-// A renderer on the recording device of a headless 1920 x 1080 desktop, at 960 x 600 windowed.
-inline cRenderer* StartHeadlessRenderer() {
-  recordingtest::UseHeadlessDesktop();
-  return recordingtest::StartRecordingRenderer();
-}
-
 // Takes the duel down in the order the game does: the game lets go of the world, the level and
 // the profile before they go, and the game itself goes last.
 inline void EndDuel(cGame* game, cGameWorld* world, cLevel* level, cProfile* profile) {

@@ -15,9 +15,6 @@
 #include <vector>
 
 #include "bench/BoardBenchSupport.h"
-#include "core/cFileSystem.h"
-#include "core/cInterpreter.h"
-#include "core/cSoundManager.h"
 #include "game/entities/ceArrow.h"
 #include "game/entities/ceField.h"
 #include "game/entities/ceToken.h"
@@ -25,11 +22,6 @@
 #include "game/shell/cProfile.h"
 #include "game/world/cGameWorld.h"
 #include "game/world/cLevel.h"
-#include "platform/audio.h"
-#include "platform/clock.h"
-#include "platform/dialog.h"
-#include "platform/gpu_recording.h"
-#include "platform/window.h"
 #include "render/cRenderer.h"
 #include "scene/cParticleSystem.h"
 
@@ -101,16 +93,10 @@ double ProcessorSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PE
 }  // namespace
 
 int main() {
-  const fs::path previous = fs::current_path();
-  const fs::path scratch = fs::temp_directory_path() / ("qv-bench-board-" + std::to_string(platform::TickCount()));
-  boardbench::PrepareBoardFolder(scratch);
-  fs::current_path(scratch);
-  platform::SetFatalMessageHook([](const char*, const char*) {});
-
-  auto* files = new cFileSystem;
-  auto* interpreter = new cInterpreter;
-  auto* renderer = boardbench::StartHeadlessRenderer();
-  auto* sound = new cSoundManager(platform::OpenSilentAudioDevice());
+  // A scratch working folder, the data copied in, then the engine's services.
+  recordingtest::EngineServices services;
+  boardbench::PrepareBoardFolder(fs::current_path());
+  services.StartServices();
   auto* game = new cGame;
   game->LoadTokenKinds();
   auto* world = new cGameWorld;
@@ -160,13 +146,5 @@ int main() {
   std::printf("board: ours %.1f, reference 1.0, ratio %.1f\n", ours, ours);
 
   boardbench::EndDuel(game, world, level, profile);
-  delete sound;
-  delete renderer;
-  delete interpreter;
-  delete files;
-  platform::SetFatalMessageHook(nullptr);
-  fs::current_path(previous);
-  std::error_code ec;
-  fs::remove_all(scratch, ec);
   return 0;
 }

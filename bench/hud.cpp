@@ -19,9 +19,6 @@
 #include <vector>
 
 #include "bench/BoardBenchSupport.h"
-#include "core/cFileSystem.h"
-#include "core/cInterpreter.h"
-#include "core/cSoundManager.h"
 #include "game/entities/ceActor.h"
 #include "game/entities/ceToken.h"
 #include "game/shell/cGame.h"
@@ -31,9 +28,6 @@
 #include "game/world/cLevel.h"
 #include "gui/cInterface.h"
 #include "gui/cText.h"
-#include "platform/audio.h"
-#include "platform/clock.h"
-#include "platform/dialog.h"
 #include "platform/gpu_recording.h"
 #include "render/cLayer.h"
 #include "render/cRenderer.h"
@@ -88,26 +82,21 @@ void KeepEffectsRunning(cGameInterface* hud, int32_t frame, const int32_t kinds[
 int main(int argc, char** argv) {
   // A smaller count for profiling runs.
   const int32_t frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : kDefaultFrames;
-  const fs::path previous = fs::current_path();
-  const fs::path scratch = fs::temp_directory_path() / ("qv-bench-hud-" + std::to_string(platform::TickCount()));
-  std::error_code ec;
-  fs::create_directories(scratch, ec);
-  // The built data is read, never written: the scratch folder's "Data" is the run folder's.
+  // A scratch working folder with a copy of the run folder's data (the game converts the models
+  // it loads in place, and the run folder must stay as the build made it), then the engine's
+  // services.
+  recordingtest::EngineServices services;
   const fs::path built = fs::path(QV_BINARY_DIR) / "run" / "Data";
   const bool haveData = fs::is_directory(built / "Textures" / "gui" / "main");
   if (haveData) {
-    fs::create_directory_symlink(built, scratch / "Data", ec);
+    std::error_code ec;
+    fs::copy(built, fs::current_path() / "Data", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
   } else {
-    boardbench::PrepareBoardFolder(scratch);
+    boardbench::PrepareBoardFolder(fs::current_path());
   }
-  fs::current_path(scratch);
-  platform::SetFatalMessageHook([](const char*, const char*) {});
-
-  auto* files = new cFileSystem;
-  auto* interpreter = new cInterpreter;
-  interpreter->LoadLanguage();
-  auto* renderer = boardbench::StartHeadlessRenderer();
-  auto* sound = new cSoundManager(platform::OpenSilentAudioDevice());
+  services.StartServices();
+  services.interpreter->LoadLanguage();
+  cRenderer* renderer = services.renderer;
   auto* root = new cInterface();
   root->Init();
   auto* game = new cGame;
@@ -195,14 +184,5 @@ int main(int argc, char** argv) {
 
   boardbench::EndDuel(game, world, level, profile);
   delete root;
-  delete sound;
-  delete renderer;
-  delete interpreter;
-  delete files;
-  platform::SetFatalMessageHook(nullptr);
-  fs::current_path(previous);
-  // The link first, on its own: the run folder it names stays.
-  fs::remove(scratch / "Data", ec);
-  fs::remove_all(scratch, ec);
   return 0;
 }

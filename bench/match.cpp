@@ -14,9 +14,6 @@
 #include <vector>
 
 #include "bench/BoardBenchSupport.h"
-#include "core/cFileSystem.h"
-#include "core/cInterpreter.h"
-#include "core/cSoundManager.h"
 #include "game/entities/ceField.h"
 #include "game/entities/ceToken.h"
 #include "game/shell/cGame.h"
@@ -24,11 +21,6 @@
 #include "game/shell/cProfile.h"
 #include "game/world/cGameWorld.h"
 #include "game/world/cLevel.h"
-#include "platform/audio.h"
-#include "platform/clock.h"
-#include "platform/dialog.h"
-#include "platform/gpu_recording.h"
-#include "platform/window.h"
 #include "render/cRenderer.h"
 #include "scene/cParticleSystem.h"
 
@@ -60,16 +52,10 @@ void ClearBoard(cGameWorld* world, cLevel* level) {
 int main(int argc, char** argv) {
   // A smaller count for profiling runs.
   const int32_t kBoards = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultBoards;
-  const fs::path previous = fs::current_path();
-  const fs::path scratch = fs::temp_directory_path() / ("qv-bench-match-" + std::to_string(platform::TickCount()));
-  boardbench::PrepareBoardFolder(scratch);
-  fs::current_path(scratch);
-  platform::SetFatalMessageHook([](const char*, const char*) {});
-
-  auto* files = new cFileSystem;
-  auto* interpreter = new cInterpreter;
-  auto* renderer = boardbench::StartHeadlessRenderer();
-  auto* sound = new cSoundManager(platform::OpenSilentAudioDevice());
+  // A scratch working folder, the data copied in, then the engine's services.
+  recordingtest::EngineServices services;
+  boardbench::PrepareBoardFolder(fs::current_path());
+  services.StartServices();
   auto* game = new cGame;
   game->LoadTokenKinds();
   auto* world = new cGameWorld;
@@ -137,13 +123,5 @@ int main(int argc, char** argv) {
   std::printf("match: ours %.3f ms, reference %.3f ms (60 Hz), ratio %.1f\n", p99, kFrameMs, p99 > 0.0 ? kFrameMs / p99 : 0.0);
 
   boardbench::EndDuel(game, world, level, profile);
-  delete sound;
-  delete renderer;
-  delete interpreter;
-  delete files;
-  platform::SetFatalMessageHook(nullptr);
-  fs::current_path(previous);
-  std::error_code ec;
-  fs::remove_all(scratch, ec);
   return 0;
 }
